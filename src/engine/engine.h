@@ -1,0 +1,55 @@
+// The command loop, the protocol and diagnostic commands, clock and input.
+#pragma once
+
+#include <cstdint>
+
+#include "search/search.h"
+
+inline constexpr const char* engine_name = "Velmor";
+inline constexpr const char* engine_version = "0.5.1";
+
+inline constexpr int input_line_size = 4096;
+extern char input_line[input_line_size];
+
+// Reads one line (the line end is not stored; a longer line is cut to
+// size - 1 characters and the rest thrown away). End of input ends the
+// program with status 1.
+int read_line(char* buffer, int size);
+// 1 when a whole line (or the end of input) can be read without blocking.
+// Waits up to timeout_ms for it; a negative timeout waits for ever.
+int input_ready(int timeout_ms = 0);
+int handle_search_input();
+void print_nodes_info();
+void allocate_time();
+
+int dispatch_command(char* line);
+
+// Command-level moves (move, a bare move) that undo may take back; any
+// command that reuses the ply records or sets up a position clears it.
+extern int undo_moves;
+
+inline constexpr int bench_count = 10;
+extern const char* const bench_positions[bench_count];
+void bench();
+
+// ---- command helpers shared by the command files ----
+int read_int(const char* text);  // strtol, clamped to int; no number gives 0
+// Splits off the first blank-delimited word; the rest of the line, if any,
+// is moved to the line's start. False for an empty line or an over-long word.
+bool split_word(char* line, char* word, int word_size);
+// Prints why the position cannot be searched and returns it, or null.
+const char* unplayable_refusal();
+// False (with a message) when a command-level move would outgrow the records.
+bool command_move_room(const char* text);
+
+// ---- diagnostic commands ----
+void eval_command();
+void think_command(int seconds);
+void perft_command(const char* args);
+void attacks_command();
+void hung_command();
+void moves_command();
+void evasions_command();
+void captures_command();
+void move_command(const char* args);
+void undo_command();

@@ -1,0 +1,67 @@
+#include <cstring>
+
+#include "eval.h"
+
+uint8_t attack_store[max_plies][2][attack_margin + 128 + attack_margin];
+uint8_t* attack_ptr[2];
+int32_t mg[2], eg[2];
+int32_t king_danger[2];
+int16_t file_pawns[2][10];
+int16_t back_pawn_rank[2][10];
+
+void eval_reset() {
+    ply_record& r = ply_info[ply];
+    attack_point_at(ply);
+    memset(attack_ptr[0], 0, 128);
+    memset(attack_ptr[1], 0, 128);
+    memset(file_pawns, 0, sizeof file_pawns);
+    for (int f = 0; f < 10; f++) {
+        back_pawn_rank[0][f] = 6;
+        back_pawn_rank[1][f] = 1;
+    }
+    for (int c = 0; c < 2; c++) r.pawns[c] = r.knights[c] = r.bishops[c] = r.rooks[c] = r.queens[c] = 0;
+    mg[0] = mg[1] = eg[0] = eg[1] = 0;
+}
+
+int evaluate() {
+    eval_reset();
+    eval_pawns();
+    eval_pieces();
+    eval_king_safety();
+    eval_development();
+
+    const ply_record& r = ply_info[ply];
+    int m = r.material, score;
+    if (m > endgame_material)
+        score = ((m - endgame_material) * (mg[0] - mg[1]) + (full_material - m) * (eg[0] - eg[1])) /
+                (full_material - endgame_material);
+    else
+        score = eg[0] - eg[1];
+
+    // bare kings, or one minor piece at most on each side, cannot be won
+    if (r.pawns[0] + r.pawns[1] == 0 && r.pieces[0] <= 1 && r.pieces[1] <= 1 &&
+        r.rooks[0] + r.queens[0] == 0 && r.rooks[1] + r.queens[1] == 0)
+        score = 0;
+    return side == 1 ? -score : score;
+}
+
+// Development, centre pawns and rooks shut in by their king: middle game only.
+void eval_development() {
+    if (ply_info[ply].material <= endgame_material) return;
+
+    int n = (board[1] == 2) + (board[6] == 2) + (board[2] == 3) + (board[5] == 3) + ((castle & 3) != 0);
+    mg[0] -= development_penalty[n];
+    n = (board[113] == 10) + (board[118] == 10) + (board[114] == 11) + (board[117] == 11) + ((castle & 12) != 0);
+    mg[1] -= development_penalty[n];
+
+    for (int sq = 0x42; sq <= 0x45; sq++)  // c5..f5
+        if (attack_ptr[0][sq] & atk_pawn) mg[0] += 5;
+    for (int sq = 0x32; sq <= 0x35; sq++)  // c4..f4
+        if (attack_ptr[1][sq] & atk_pawn) mg[1] += 5;
+
+    int wk = king_square(0), bk = king_square(1);
+    if ((wk == 5 || wk == 6) && (board[7] == 4 || board[6] == 4)) mg[0] -= 60;
+    if ((wk == 2 || wk == 3) && (board[0] == 4 || board[1] == 4)) mg[0] -= 60;
+    if ((bk == 117 || bk == 118) && (board[119] == 12 || board[118] == 12)) mg[1] -= 60;
+    if ((bk == 114 || bk == 115) && (board[112] == 12 || board[113] == 12)) mg[1] -= 60;
+}

@@ -1,0 +1,52 @@
+#include "movegen.h"
+
+// Captures and queen promotions for quiescence: king first, pawns last.
+
+static inline void add_slider_captures(move_entry* ml, int& n, int from, const int* dirs, int xs) {
+    for (int i = 0; dirs[i]; i++) {
+        int d = dirs[i], t = from + d;
+        while (board[t] == empty) t += d;
+        if ((board[t] >> 3) == xs) ml[n++].move = (from << 8) | t | move_capture;
+    }
+}
+
+static inline void add_step_captures(move_entry* ml, int& n, int from, const int* dirs, int xs) {
+    for (int i = 0; i < 8; i++) {
+        int t = from + dirs[i];
+        if ((board[t] >> 3) == xs) ml[n++].move = (from << 8) | t | move_capture;
+    }
+}
+
+int generate_captures() {
+    move_entry* ml = move_list.data();
+    int n = ply_info[ply].moves_start;
+    const int s = side, xs = xside, base = 0xb0 | (s << 3);
+
+    add_step_captures(ml, n, king_square(s), king_dirs, xs);
+    for (int from = next_list[base | KNIGHT]; from <= 127; from = next_list[from])
+        add_step_captures(ml, n, from, knight_dirs, xs);
+    for (int from = next_list[base | BISHOP]; from <= 127; from = next_list[from])
+        add_slider_captures(ml, n, from, bishop_dirs, xs);
+    for (int from = next_list[base | ROOK]; from <= 127; from = next_list[from])
+        add_slider_captures(ml, n, from, rook_dirs, xs);
+    for (int from = next_list[base | QUEEN]; from <= 127; from = next_list[from])
+        add_slider_captures(ml, n, from, queen_dirs, xs);
+
+    const int* pd = pawn_dirs[s];
+    const int push = pd[2], enemy_pawn = PAWN | (xs << 3);
+    for (int from = next_list[base | PAWN]; from <= 127; from = next_list[from]) {
+        bool last = relative_rank[s][from] == 6;
+        for (int c = 0; c < 2; c++) {
+            int t = from + pd[c], v = board[t];
+            if ((v >> 3) == xs) {
+                ml[n++].move = (from << 8) | t | move_capture | move_pawn | (last ? promo_queen : 0);
+            } else if (t == enpassant && v == empty && board[t - push] == enemy_pawn) {
+                ml[n++].move = (from << 8) | t | move_capture | move_ep | move_pawn;
+            }
+        }
+        if (last && board[from + push] == empty) ml[n++].move = (from << 8) | (from + push) | move_pawn | promo_queen;
+    }
+
+    ply_info[ply + 1].moves_start = n;
+    return 0;
+}

@@ -1,0 +1,96 @@
+#include "movegen.h"
+
+// Moves are written in a fixed order (king, castling, pawns, knights,
+// bishops, rooks, queens; each kind in piece-list order, each piece by its
+// direction list): move ordering breaks ties by list position.
+
+static inline void add_promotions(move_entry* ml, int& n, int base) {
+    ml[n++].move = base | promo_queen;
+    ml[n++].move = base | promo_knight;
+    ml[n++].move = base | promo_rook;
+    ml[n++].move = base | promo_bishop;
+}
+
+static inline void add_slider_moves(move_entry* ml, int& n, int from, const int* dirs, int xs) {
+    for (int i = 0; dirs[i]; i++) {
+        int d = dirs[i], t = from + d;
+        while (board[t] == empty) {
+            ml[n++].move = (from << 8) | t;
+            t += d;
+        }
+        if ((board[t] >> 3) == xs) ml[n++].move = (from << 8) | t | move_capture;
+    }
+}
+
+int generate_moves() {
+    move_entry* ml = move_list.data();
+    int n = ply_info[ply].moves_start;
+    const int s = side, xs = xside, base = 0xb0 | (s << 3);
+
+    int k = king_square(s);
+    for (int i = 0; i < 8; i++) {
+        int t = k + king_dirs[i], v = board[t];
+        if (v == empty) ml[n++].move = (k << 8) | t;
+        else if ((v >> 3) == xs) ml[n++].move = (k << 8) | t | move_capture;
+    }
+
+    // Castling also needs the king and the rook on their squares: rights read
+    // from a FEN need not be backed by the pieces.
+    if (s == 0) {
+        if ((castle & 1) && board[5] == empty && board[6] == empty && board[4] == 6 && board[7] == 4 &&
+            !attacked(1, 4) && !attacked(1, 5))
+            ml[n++].move = 0x800406;
+        if ((castle & 2) && board[1] == empty && board[2] == empty && board[3] == empty && board[4] == 6 &&
+            board[0] == 4 && !attacked(1, 4) && !attacked(1, 3))
+            ml[n++].move = 0x800402;
+    } else {
+        if ((castle & 4) && board[117] == empty && board[118] == empty && board[116] == 14 && board[119] == 12 &&
+            !attacked(0, 116) && !attacked(0, 117))
+            ml[n++].move = 0x807476;
+        if ((castle & 8) && board[113] == empty && board[114] == empty && board[115] == empty &&
+            board[116] == 14 && board[112] == 12 && !attacked(0, 116) && !attacked(0, 115))
+            ml[n++].move = 0x807472;
+    }
+
+    const int* pd = pawn_dirs[s];
+    const int push = pd[2], enemy_pawn = PAWN | (xs << 3);
+    for (int from = next_list[base | PAWN]; from <= 127; from = next_list[from]) {
+        for (int c = 0; c < 2; c++) {
+            int t = from + pd[c], v = board[t];
+            if ((v >> 3) == xs) {
+                int m = (from << 8) | t | move_capture | move_pawn;
+                if (relative_rank[s][t] == 7) add_promotions(ml, n, m);
+                else ml[n++].move = m;
+            } else if (t == enpassant && v == empty && board[t - push] == enemy_pawn) {
+                // only where the pawn that passed really stands behind the square
+                ml[n++].move = (from << 8) | t | move_capture | move_ep | move_pawn;
+            }
+        }
+        int t = from + push;
+        if (board[t] == empty) {
+            int rr = relative_rank[s][from];
+            if (rr == 6) {
+                add_promotions(ml, n, (from << 8) | t | move_pawn);
+            } else {
+                ml[n++].move = (from << 8) | t | move_pawn;
+                if (rr == 1 && board[t + push] == empty) ml[n++].move = (from << 8) | (t + push) | move_pawn;
+            }
+        }
+    }
+
+    for (int from = next_list[base | KNIGHT]; from <= 127; from = next_list[from])
+        for (int i = 0; i < 8; i++) {
+            int t = from + knight_dirs[i], v = board[t];
+            if (v == empty) ml[n++].move = (from << 8) | t;
+            else if ((v >> 3) == xs) ml[n++].move = (from << 8) | t | move_capture;
+        }
+    for (int from = next_list[base | BISHOP]; from <= 127; from = next_list[from])
+        add_slider_moves(ml, n, from, bishop_dirs, xs);
+    for (int from = next_list[base | ROOK]; from <= 127; from = next_list[from])
+        add_slider_moves(ml, n, from, rook_dirs, xs);
+    for (int from = next_list[base | QUEEN]; from <= 127; from = next_list[from])
+        add_slider_moves(ml, n, from, queen_dirs, xs);
+
+    ply_info[ply + 1].moves_start = n;
+    return 0;
+}

@@ -1,0 +1,71 @@
+// Geometry, attack tests, the three generators, exchange evaluation, perft.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "position/position.h"
+
+// Direction lists end with 0 (pawn triples are always read as three entries);
+// their order is the order moves are generated and attacks entered.
+inline constexpr int king_dirs[9] = {-1, 1, 16, -16, 15, 17, -15, -17, 0};
+inline constexpr int knight_dirs[9] = {14, 31, 33, 18, -14, -31, -33, -18, 0};
+inline constexpr int bishop_dirs[5] = {15, 17, -15, -17, 0};
+inline constexpr int rook_dirs[5] = {-1, 1, 16, -16, 0};
+inline constexpr int queen_dirs[9] = {-1, 1, 16, -16, 15, 17, -15, -17, 0};
+// capture toward the a-file, capture toward the h-file, push
+inline constexpr int pawn_dirs[2][3] = {{15, 17, 16}, {-17, -15, -16}};
+inline constexpr const int* piece_dirs[16] = {
+    nullptr,    pawn_dirs[0], knight_dirs, bishop_dirs, rook_dirs, queen_dirs, king_dirs, nullptr,
+    nullptr,    pawn_dirs[1], knight_dirs, bishop_dirs, rook_dirs, queen_dirs, king_dirs, nullptr};
+
+// Rank counted from each side's first rank; 0 on off-board square numbers.
+inline constexpr std::array<std::array<int32_t, 128>, 2> relative_rank = [] {
+    std::array<std::array<int32_t, 128>, 2> t{};
+    for (int s = 0; s < 128; s++)
+        if (square_is_ok(s)) {
+            t[0][s] = s >> 4;
+            t[1][s] = 7 - (s >> 4);
+        }
+    return t;
+}();
+
+// The bit by which delta_table names each piece; pawns differ by colour.
+inline constexpr int piece_attack_bit[16] = {0, 2, 4, 8, 16, 32, 64, 0, 0, 1, 4, 8, 16, 32, 64, 0};
+
+struct delta_entry {
+    uint16_t attack_mask;  // kinds that attack target from source, for target - source
+    int16_t step;          // unit step from x toward y, for x - y on a line; else 0
+};
+static_assert(sizeof(delta_entry) == 4);
+extern delta_entry delta_store[256];
+inline constexpr delta_entry* delta_table = delta_store + 128;  // indexed -128..127
+extern uint8_t king_distance[120];  // by |a - b| of two on-board squares
+
+void build_delta_table();
+void build_king_distance();
+int attacked(int by, int square);
+inline int in_check(int colour) { return attacked(colour ^ 1, king_square(colour)); }
+int gives_check(int move);
+
+// ---- generators: write the current ply's list, end in ply_info[ply + 1] ----
+int generate_moves();
+int generate_captures();
+int generate_evasions();
+int find_checkers();
+extern uint8_t evasion_targets[128];
+
+// ---- static exchange evaluation, in pawn units ----
+inline constexpr int see_value[17] = {0, 1, 3, 3, 5, 10, 100, 0, 0, 1, 3, 3, 5, 10, 100, 0, 0};
+inline constexpr int attack_kind_bit[7] = {0, 0x08, 0x10, 0x10, 0x20, 0x40, 0x80};
+extern uint8_t least_attacker_value[256];
+extern uint8_t next_attackers[256];
+// [target type - 1][capturing side's byte * 256 + owner's byte]
+extern uint8_t swap_table[6][65536];
+int swap_gain(int x, int y, int v);
+void build_swap_table();
+int quicksee(int move);
+
+// ---- perft: counts every legal node of every level into nodes ----
+inline constexpr int perft_max_depth = 50;
+int perft(int depth);

@@ -1,0 +1,171 @@
+#include "position.h"
+
+// Rook of a castling move, by the king's to-square: from, to, code.
+struct castle_rook {
+    int from, to, code;
+};
+static inline castle_rook castling_rook(int king_to) {
+    switch (king_to) {
+        case 6: return {7, 5, 4};
+        case 2: return {0, 3, 4};
+        case 118: return {119, 117, 12};
+        default: return {112, 115, 12};
+    }
+}
+
+int make_move(int m) {
+    ply_record& r = ply_info[ply];
+    int from = move_from(m), to = move_to(m), s = side;
+
+    r.saved_key = hash_key;
+    r.saved_fifty = fifty;
+    r.saved_castle = castle;
+    r.saved_enpassant = enpassant;
+    r.captured = board[to];
+    ply_info[ply + 1].material = r.material;
+    ply++;
+
+    enpassant = no_ep_square;
+    fifty = (m & (move_capture | move_pawn)) ? 0 : fifty + 1;
+    int p = board[from];
+    uint64_t key = hash_key ^ side_key ^ piece_keys[p * 128 + from];
+    int material = r.material;
+
+    if (m & move_capture) {
+        if (m & move_ep) {
+            int e = s == 0 ? to - 16 : to + 16;
+            list_remove(e);
+            r.captured = s == 0 ? 9 : 1;
+            board[e] = empty;
+            key ^= piece_keys[r.captured * 128 + e];
+        } else {
+            list_remove(to);
+            key ^= piece_keys[r.captured * 128 + to];
+        }
+        material -= piece_value[r.captured];
+    }
+
+    int q = p;
+    if (m & promo_mask) {
+        q = promo_kind[(m >> 16) & 15] | (s << 3);
+        board[to] = q;
+        list_remove(from);
+        list_insert(to, q);
+        material += piece_value[q] - piece_value[1];
+    } else {
+        board[to] = p;
+        list_move(from, to);
+    }
+    key ^= piece_keys[q * 128 + to];
+    board[from] = empty;
+
+    if (m & move_castle) {
+        castle_rook cr = castling_rook(to);
+        board[cr.from] = empty;
+        board[cr.to] = cr.code;
+        list_move(cr.from, cr.to);
+        key ^= piece_keys[cr.code * 128 + cr.from] ^ piece_keys[cr.code * 128 + cr.to];
+    }
+
+    if (board[to] == 1 && to == from + 32) enpassant = from + 16;
+    else if (board[to] == 9 && to == from - 32) enpassant = from - 16;
+
+    if (castle) {
+        if (from == 4) castle &= ~3;
+        else if (from == 116) castle &= ~12;
+        if (to == 0 || from == 0) castle &= ~2;
+        if (to == 7 || from == 7) castle &= ~1;
+        if (to == 112 || from == 112) castle &= ~8;
+        if (to == 119 || from == 119) castle &= ~4;
+        if (castle != r.saved_castle) key ^= castle_keys[r.saved_castle] ^ castle_keys[castle];
+    }
+    hash_key = key;
+    ply_info[ply].material = material;
+
+    side ^= 1;
+    xside ^= 1;
+    total_ply++;
+    game_history[total_ply] = {m, hash_key};
+    return 0;
+}
+
+int unmake_move(int m) {
+    side ^= 1;
+    xside ^= 1;
+    ply--;
+    total_ply--;
+    const ply_record& r = ply_info[ply];
+    int from = move_from(m), to = move_to(m), s = side;
+
+    hash_key = r.saved_key;
+    enpassant = r.saved_enpassant;
+    castle = r.saved_castle;
+    fifty = r.saved_fifty;
+
+    int x = board[to];
+    board[to] = empty;
+    if (m & promo_mask) {
+        list_remove(to);
+        list_insert(from, 1 | (s << 3));
+        board[from] = 1 | (s << 3);
+    } else {
+        list_move(to, from);
+        board[from] = x;
+    }
+
+    if (m & move_capture) {
+        if (m & move_ep) {
+            if ((to >> 4) == 5) {
+                list_insert(to - 16, 9);
+                board[to - 16] = 9;
+            } else {
+                list_insert(to + 16, 1);
+                board[to + 16] = 1;
+            }
+        } else {
+            board[to] = r.captured;
+            list_insert(to, r.captured);
+        }
+    }
+
+    if (m & move_castle) {
+        castle_rook cr = castling_rook(to);
+        board[cr.to] = empty;
+        board[cr.from] = cr.code;
+        list_move(cr.to, cr.from);
+    }
+    return 0;
+}
+
+int make_null_move() {
+    ply_record& r = ply_info[ply];
+    ply_info[ply + 1].material = r.material;
+    ply++;
+    r.saved_key = hash_key;
+    hash_key ^= side_key;
+    r.saved_fifty = fifty;
+    fifty++;
+    total_ply++;
+    game_history[total_ply] = {0, hash_key};
+    r.saved_enpassant = enpassant;
+    r.saved_castle = castle;
+    r.captured = 0;
+    ply_info[ply].moves_start = r.moves_start;
+    enpassant = no_ep_square;
+    side ^= 1;
+    xside ^= 1;
+    return 0;
+}
+
+int unmake_null_move() {
+    ply--;
+    const ply_record& r = ply_info[ply];
+    hash_key = r.saved_key;
+    enpassant = r.saved_enpassant;
+    castle = r.saved_castle;
+    fifty = r.saved_fifty;
+    total_ply--;
+    side ^= 1;
+    xside ^= 1;
+    return 0;
+}

@@ -1,0 +1,163 @@
+// The position: 0x88 board with piece lists, keys, make/unmake, setup, move text.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// Squares: square = rank * 16 + file (a1 = 0, h1 = 7, a8 = 112, h8 = 119);
+// s is on the board when (s & 0x88) == 0.
+inline constexpr bool square_is_ok(int s) { return (s & ~0x77) == 0; }
+
+// Piece codes: white 1..6, black = white + 8. Colour of any cell = value >> 3
+// (0 white, 1 black, 2 empty, 4 off board), so an enemy test never passes on
+// an empty or off-board cell.
+enum piece_kind : int { PAWN = 1, KNIGHT = 2, BISHOP = 3, ROOK = 4, QUEEN = 5, KING = 6 };
+inline constexpr int empty = 16;
+inline constexpr int off_board = 32;
+inline constexpr int no_ep_square = 192;
+inline constexpr int list_end = 128;
+
+// Move word: to bits 0-7, from bits 8-15, one-hot promotion bits 16-19
+// (knight, bishop, rook, queen), then the flags below; 0 is "no move".
+inline constexpr int promo_knight = 0x10000;
+inline constexpr int promo_bishop = 0x20000;
+inline constexpr int promo_rook = 0x40000;
+inline constexpr int promo_queen = 0x80000;
+inline constexpr int promo_mask = 0xf0000;
+inline constexpr int move_capture = 0x100000;
+inline constexpr int move_ep = 0x200000;
+inline constexpr int move_pawn = 0x400000;
+inline constexpr int move_castle = 0x800000;
+
+inline constexpr int move_to(int m) { return m & 255; }
+inline constexpr int move_from(int m) { return (m >> 8) & 255; }
+// Promotion bits -> piece kind, indexed by (m >> 16) & 15.
+inline constexpr int promo_kind[16] = {0, KNIGHT, BISHOP, 0, ROOK, 0, 0, 0, QUEEN, 0, 0, 0, 0, 0, 0, 0};
+
+inline constexpr int piece_value[18] = {0, 100, 330, 330, 530, 1050, 10000, 0, 0,
+                                        100, 330, 330, 530, 1050, 10000, 0, 0, 0};
+
+struct position_t {
+    uint8_t board_cells[256];  // board[-64..191]; margins and 0x88 holes hold off_board
+    uint8_t next_cells[256];   // link records for index -64..191: next ...
+    uint8_t prev_cells[256];   // ... and prev; heads at 0xb0 | code
+    int32_t castle;            // 1 K, 2 Q, 4 k, 8 q
+    int32_t side;
+    int32_t xside;
+    int32_t enpassant;         // square passed by a double step, or no_ep_square
+    int32_t fifty;
+    int32_t total_ply;         // half-moves since setup; indexes game_history
+    uint64_t hash_key;         // pieces, castle and side; not the e.p. square
+};
+extern position_t position;
+
+inline constexpr uint8_t* board = position.board_cells + 64;
+inline constexpr uint8_t* next_list = position.next_cells + 64;
+inline constexpr uint8_t* prev_list = position.prev_cells + 64;
+inline constexpr int32_t& castle = position.castle;
+inline constexpr int32_t& side = position.side;
+inline constexpr int32_t& xside = position.xside;
+inline constexpr int32_t& enpassant = position.enpassant;
+inline constexpr int32_t& fifty = position.fifty;
+inline constexpr int32_t& total_ply = position.total_ply;
+inline constexpr uint64_t& hash_key = position.hash_key;
+
+inline int king_square(int s) { return next_list[0xb6 | (s << 3)]; }
+
+inline void list_insert(int s, int p) {
+    int h = 0xb0 | p;
+    next_list[s] = next_list[h];
+    prev_list[s] = h;
+    prev_list[next_list[s]] = s;
+    next_list[h] = s;
+}
+
+inline void list_remove(int s) {
+    next_list[prev_list[s]] = next_list[s];
+    prev_list[next_list[s]] = prev_list[s];
+    next_list[s] = 0;
+    prev_list[s] = 0;
+}
+
+inline void list_move(int from, int to) {
+    next_list[to] = next_list[from];
+    prev_list[to] = prev_list[from];
+    next_list[prev_list[to]] = to;
+    prev_list[next_list[to]] = to;
+    next_list[from] = 0;
+    prev_list[from] = 0;
+}
+
+// ---- per-ply records and the shared move buffer ----
+
+inline constexpr int max_plies = 60;
+// Generation may start while a ply's list begins at or below this entry; one
+// generation of a playable position writes far fewer than move_list_slack moves.
+inline constexpr int move_list_size = 2048;
+inline constexpr int move_list_slack = 512;
+inline constexpr int game_history_size = 2048;
+// Moves typed at the command level stop here, leaving room for a search path.
+inline constexpr int command_history_limit = game_history_size - 64;
+inline constexpr int command_ply_limit = max_plies - 2;
+
+struct move_entry {
+    int32_t move;
+    int32_t score;
+};
+
+struct ply_record {
+    int32_t material;  // all pieces but kings, by piece_value
+    int32_t extension;
+    int32_t pawns[2], knights[2], bishops[2], rooks[2], queens[2], pieces[2];
+    int32_t killer1, killer2, mate_killer;
+    int32_t moves_start;  // index into move_list
+    int32_t moves_last;   // last live entry, kept by move ordering
+    int32_t saved_enpassant, saved_castle, saved_fifty;
+    int32_t captured;  // board value on the captured square; empty if none; 0 for null
+    uint64_t saved_key;
+};
+
+struct history_entry {
+    int32_t move;
+    uint64_t key;
+};
+
+extern int ply;  // index of the current ply_info record
+extern std::array<ply_record, max_plies> ply_info;
+extern std::array<move_entry, move_list_size + move_list_slack> move_list;
+extern std::array<history_entry, game_history_size> game_history;
+
+inline bool move_room_ok() { return ply_info[ply].moves_start <= move_list_size; }
+
+// ---- keys ----
+extern const uint64_t side_key;
+extern const std::array<uint64_t, 16> castle_keys;
+extern const std::array<uint64_t, 15 * 128> piece_keys;
+uint64_t compute_key();
+
+// ---- setup ----
+extern const char start_fen[];
+void init_engine();
+void clear_position();
+int setup_fen(const char* text);
+// Why the current position cannot be generated, evaluated or searched, or null.
+const char* position_unplayable();
+
+// ---- make / unmake ----
+int make_move(int m);
+int unmake_move(int m);
+int make_null_move();
+int unmake_null_move();
+
+// ---- move text ----
+const char* move_text(int m);
+int parse_move(const char* text);
+
+// ---- repetition ----
+int is_repetition();
+
+// ---- diagnostics ----
+void print_board();
+void print_lists();
+// Recomputes keys, lists and king squares from the board (self-check).
+bool position_is_ok();

@@ -1,0 +1,41 @@
+#include "eval/eval.h"
+#include "movegen/movegen.h"
+#include "search.h"
+
+int quiesce(int alpha, int beta) {
+    if ((nodes & 8191) == 0) poll_search();
+    if (stop_search) return 0;
+    nodes++;
+    pv_length[ply] = ply;
+    if (ply > max_search_ply) return evaluate();
+    if (is_repetition()) return 0;
+
+    const int stand_pat = evaluate();
+    if (stand_pat >= beta) return stand_pat;
+    if (!move_room_ok()) return stand_pat;  // no room left in the move buffer: a leaf
+
+    if (attack_ptr[xside][king_square(side)]) {
+        generate_evasions();
+        if (ply_info[ply + 1].moves_start == ply_info[ply].moves_start) return ply - mate_score;
+        score_moves(0);
+    } else {
+        generate_captures();
+        score_captures();
+    }
+
+    int best = alpha > stand_pat ? alpha : stand_pat;
+    for (int m; (m = pick_move());) {
+        make_move(m);
+        if (in_check(xside)) {
+            unmake_move(m);
+            continue;
+        }
+        int score = -quiesce(-beta, -best);
+        unmake_move(m);
+        if (score > best) {
+            best = score;
+            if (score >= beta) return score;
+        }
+    }
+    return best;
+}

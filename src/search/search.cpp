@@ -1,0 +1,159 @@
+#include "eval/eval.h"
+#include "movegen/movegen.h"
+#include "search.h"
+
+search_counters counters;
+
+static inline void generate_node_moves(bool in_check_now) {
+    if (in_check_now) generate_evasions();
+    else generate_moves();
+}
+
+int search(int depth, int alpha, int beta, int null_ok) {
+    // step 1-3: poll, stop, repetition (the row is emptied first, so no
+    // return leaves a stale variation behind for the parent to copy)
+    if ((nodes & 8191) == 0) poll_search();
+    if (stop_search) return 0;
+    pv_length[ply] = ply;
+    if (is_repetition()) return 0;
+
+    // step 4-5: horizon
+    if (depth <= 3 || ply > max_search_ply) return quiesce(alpha, beta);
+    nodes++;
+
+    // step 6: transposition table
+    int hash_move = 0;
+    switch (hash_probe(depth, alpha, beta, hash_move, null_ok)) {
+        case lower_bound: return beta;
+        case upper_bound:
+        case exact: return alpha;
+        default: break;
+    }
+
+    // step 7-9: static evaluation, which also builds this ply's attack tables
+    const bool pv_node = beta - alpha > 1;
+    const int static_eval = evaluate();
+    const bool in_check_now = attack_ptr[xside][king_square(side)] != 0;
+    if (!move_room_ok()) return static_eval;  // no room left in the move buffer: a leaf
+    ply_record& r = ply_info[ply];
+
+    // step 10: null move, the one-ply hung-piece test, generation
+    bool mate_threat = false, single = false;
+    if (in_check_now) {
+        generate_evasions();
+        single = ply_info[ply + 1].moves_start - r.moves_start == 1;
+    } else {
+        if (null_ok && r.pieces[side] > 0 && static_eval >= beta) {
+            if (depth != 4) {
+                const int reduction = r.pieces[xside] > 2 ? 14 : 12;
+                make_null_move();
+                int score = -search(depth - reduction, -beta, -beta + 1, 0);
+                unmake_null_move();
+                if (score >= beta) return score;
+                attack_point_at(ply);
+                mate_threat = score < -mate_display;
+            } else if (!pv_node && r.extension == 0 && r.material > endgame_material) {
+                if (static_eval - hung_value(side) >= beta) return beta;
+            }
+        }
+        generate_moves();
+    }
+
+    // step 11: internal iterative deepening
+    if (hash_move == 0 && depth > 11 && pv_node) {
+        counters.iid_cnt++;
+        int s = search(depth - 8, alpha, beta, 1);
+        if (s <= alpha) search(depth - 8, -mate_score, beta, 1);
+        hash_move = pv[ply][0];
+        attack_point_at(ply);
+        // The internal search may have ended on a null-move cutoff without
+        // generating, leaving this ply's list empty: generate it again.
+        generate_node_moves(in_check_now);
+    }
+
+    // step 12: futility margins
+    int margin = 0;
+    const bool futility = depth <= 11 && !in_check_now && !pv_node;
+    if (futility) {
+        if (r.material > 2729) margin = depth <= 7 ? 150 : 300;
+        else margin = depth <= 7 ? 200 : 400;
+    }
+
+    // step 13-14: the moves
+    int best = -mate_score, legal = 0, bound = upper_bound, best_move = 0;
+    score_moves(hash_move);
+    for (int m; (m = pick_move());) {
+        const int gives = gives_check(m);
+        make_move(m);
+        if (in_check(xside)) {
+            unmake_move(m);
+            if (stop_search) return best;
+            continue;
+        }
+        legal++;
+
+        int extension = 0;
+        if (gives) {
+            extension += 4;
+            counters.check++;
+        }
+        if (mate_threat) {
+            extension += 3;
+            counters.mt++;
+        }
+        if (m & promo_queen) {
+            extension += 3;
+            counters.prom++;
+        }
+        if ((m & move_pawn) && relative_rank[xside][move_to(m)] == 6) {
+            extension += 3;
+            counters.p7++;
+        }
+        if (single) {
+            extension += 3;
+            counters.single++;
+        }
+        if (ply_info[ply].material <= 2729 && (m & move_capture) && r.pieces[0] + r.pieces[1] == 1 &&
+            piece_value[r.captured] > 100) {
+            extension += 4;
+            counters.simple++;
+        }
+        if (extension > 4) extension = 4;
+        ply_info[ply].extension = extension;
+        if (futility && extension == 0 && !(m & (move_capture | promo_mask)) && static_eval < alpha - margin) {
+            unmake_move(m);
+            continue;
+        }
+
+        const int new_depth = depth - 4 + extension;
+        int score;
+        if (legal == 1) {
+            score = -search(new_depth, -beta, -alpha, 1);
+        } else {
+            score = -search(new_depth, -alpha - 1, -alpha, 1);
+            if (alpha < score && score < beta) score = -search(new_depth, -beta, -alpha, 1);
+        }
+        unmake_move(m);
+        if (stop_search) return best;
+
+        if (score > best) {
+            best = score;
+            best_move = m;
+            if (score > alpha) {
+                alpha = score;
+                update_pv(m);
+                if (score >= beta) {
+                    update_history(m, depth, score);
+                    hash_store(depth, score, lower_bound, m);
+                    return score;
+                }
+                bound = exact;
+            }
+        }
+    }
+
+    // step 15-16
+    if (legal == 0) return in_check_now ? ply - mate_score : 0;
+    hash_store(depth, best, bound, bound == upper_bound ? 0 : best_move);
+    return best;
+}

@@ -1,0 +1,91 @@
+// Transposition table, move ordering, quiescence, alpha-beta, iterative deepening.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "position/position.h"
+
+// ---- search control, owned by the engine's clock and input code ----
+extern int64_t nodes;        // alpha-beta, quiescence and root nodes of this search (and perft)
+extern int stop_search;      // raised by polling; every search level unwinds on it
+extern uint32_t stop_time;   // clock reading at which a timed search stops
+extern uint32_t search_start;
+extern uint32_t last_info_time;
+extern int search_flags;     // infinite_flag | ponder_flag; both clear for a timed search
+extern int32_t time_left;
+extern int32_t movestogo;
+extern int uci_mode;         // set by "uci"; chooses protocol or console output
+inline constexpr int infinite_flag = 1;
+inline constexpr int ponder_flag = 2;
+uint32_t get_ms();
+void poll_search();
+
+// ---- transposition table ----
+// 16 bytes: key halves, depth (quarter plies), score as searched, then
+// move (bits 0-23) | bound (bits 24-25) | age (bits 26-31).
+struct hash_entry {
+    uint32_t key_low;
+    uint32_t key_high;
+    int16_t depth;
+    int16_t score;
+    uint32_t packed;
+};
+static_assert(sizeof(hash_entry) == 16);
+
+inline constexpr int upper_bound = 1;
+inline constexpr int lower_bound = 2;
+inline constexpr int exact = 3;
+inline constexpr int probe_miss = 0;
+inline constexpr int probe_no_cutoff = 4;
+inline constexpr int hash_mate_range = 32468;
+
+extern hash_entry* hash_table;
+extern uint64_t hash_entries;  // slot = full 64-bit key modulo this
+extern int hash_age;           // search generation, 0..63
+void hash_init();
+void hash_resize(int megabytes);
+void hash_clear();
+void hash_next_age();
+int hash_probe(int depth, int& alpha, int& beta, int& move_out, int& null_ok);
+void hash_store(int depth, int score, int bound, int move);
+
+// ---- move ordering ----
+extern uint32_t history[2][128][128];
+extern uint32_t max_hist;
+int score_moves(int hash_move);
+int score_captures();
+int pick_move();
+void update_history(int move, int depth, int score);
+
+// ---- searches ----
+inline constexpr int max_search_ply = 50;
+inline constexpr int mate_score = 32767;
+inline constexpr int mate_display = 32567;
+inline constexpr int mate_killer_range = 32667;
+
+struct search_counters {
+    int32_t check, prom, p7, single, mt, kt, simple, iid_cnt;
+};
+extern search_counters counters;
+
+int quiesce(int alpha, int beta);
+int search(int depth, int alpha, int beta, int null_ok);
+
+// ---- iterative deepening and the principal variation ----
+extern int32_t pv[max_plies][max_plies + 1];
+extern int32_t pv_length[max_plies];
+// Length of row 0 as the last root improvement left it; the only trusted
+// extent of the root variation (pv_length[0] is emptied every iteration).
+extern int32_t root_pv_length;
+extern int iter_depth;
+extern int max_depth;
+extern int root_moves;
+extern int root_best_score;
+
+void reset_search();
+void think();
+int search_root(int depth, int alpha, int beta);
+void update_pv(int move);
+void print_pv(int score);
+void print_stats();

@@ -1,0 +1,151 @@
+'use strict';
+// One game between two started UCI engines, refereed by chess.js.
+
+const { Chess } = require('chess.js');
+const { EngineFault } = require('./uci');
+
+// A huge clock for fixed-depth games: Velmor budgets time from the last
+// wtime/btime it saw even when given a depth, and would stop almost at once.
+const NO_CLOCK = 100000000;
+
+// Result of the rules alone, or null while the game goes on.
+function adjudicate(chess) {
+  if (chess.isCheckmate()) {
+    const winner = chess.turn() === 'w' ? 'b' : 'w';
+    return { result: winner === 'w' ? '1-0' : '0-1', termination: 'normal', why: 'checkmate', winner };
+  }
+  const draw = (why) => ({ result: '1/2-1/2', termination: 'normal', why, winner: null });
+  if (chess.isStalemate()) return draw('stalemate');
+  if (chess.isInsufficientMaterial()) return draw('insufficient material');
+  if (chess.isThreefoldRepetition()) return draw('threefold repetition');
+  if (chess.isDrawByFiftyMoves()) return draw('fifty-move rule');
+  return null;
+}
+
+const TERMINATION = {
+  illegal: 'rules infraction',
+  garbled: 'rules infraction',
+  crash: 'abandoned',
+  hang: 'stalled',
+  time: 'time forfeit',
+};
+
+const FAULT_WORDS = {
+  illegal: 'illegal move',
+  garbled: 'unparseable output',
+  crash: 'crash',
+  hang: 'hang',
+  time: 'lost on time',
+};
+
+// Score as the mover saw it, e.g. "+0.35/12".
+function fmtScore(info) {
+  if (!info) return null;
+  let s;
+  if (info.mate !== undefined) s = (info.mate > 0 ? '+M' : '-M') + Math.abs(info.mate);
+  else s = (info.cp >= 0 ? '+' : '') + (info.cp / 100).toFixed(2);
+  return info.depth !== undefined ? `${s}/${info.depth}` : s;
+}
+
+// sides: { w: { engine, name, depth }, b: { ... } }
+// mode: { kind: 'time', baseMs, incMs, marginMs, graceMs, timedDepth }
+//     | { kind: 'depth', moveTimeoutMs, graceMs }
+// Returns the game record; never throws for an engine's misbehaviour.
+async function playGame({ sides, opening, mode }) {
+  const chess = new Chess();
+  const moves = []; // every move in UCI, opening included
+  const played = []; // { san, comment }
+  for (const mv of opening.uci) {
+    const r = chess.move({ from: mv.slice(0, 2), to: mv.slice(2, 4), promotion: mv[4] });
+    moves.push(mv);
+    played.push({ san: r.san, comment: 'book' });
+  }
+  const clocks = { w: mode.baseMs, b: mode.baseMs };
+  const rec = { opening: opening.name, moves, played, fault: null, illegalMove: null };
+
+  const finish = (res) => Object.assign(rec, res, { fen: chess.fen(), clocks });
+  const fault = (side, kind, detail) => {
+    const other = side === 'w' ? 'b' : 'w';
+    rec.fault = { side, kind, detail };
+    return finish({
+      result: side === 'w' ? '0-1' : '1-0',
+      termination: TERMINATION[kind],
+      why: `${FAULT_WORDS[kind]}: ${detail}`,
+      reason: `${sides[side].name} loses by ${FAULT_WORDS[kind]}: ${detail}`,
+      winner: other,
+    });
+  };
+
+  for (const side of ['w', 'b']) {
+    try {
+      await sides[side].engine.newGame();
+    } catch (e) {
+      if (!(e instanceof EngineFault)) throw e;
+      return fault(side, e.kind, `${e.detail} (new game)`);
+    }
+  }
+
+  for (;;) {
+    const over = adjudicate(chess);
+    if (over) {
+      const reason = over.winner ? `${sides[over.winner].name} wins by checkmate` : `draw by ${over.why}`;
+      return finish({ ...over, reason });
+    }
+    const side = chess.turn();
+    const { engine } = sides[side];
+    const positionCmd = 'position startpos' + (moves.length ? ' moves ' + moves.join(' ') : '');
+    let goCmd;
+    let deadline;
+    if (mode.kind === 'time') {
+      const w = Math.max(0, Math.floor(clocks.w));
+      const b = Math.max(0, Math.floor(clocks.b));
+      goCmd = `go wtime ${w} btime ${b} winc ${mode.incMs} binc ${mode.incMs}`;
+      // A depth left over from an earlier go would otherwise still bind Velmor.
+      if (mode.timedDepth) goCmd += ` depth ${mode.timedDepth}`;
+      deadline = clocks[side] + mode.marginMs;
+    } else {
+      goCmd = `go depth ${sides[side].depth} wtime ${NO_CLOCK} btime ${NO_CLOCK}`;
+      deadline = mode.moveTimeoutMs;
+    }
+
+    let answer;
+    try {
+      answer = await engine.search(positionCmd, goCmd, deadline, mode.graceMs);
+    } catch (e) {
+      if (!(e instanceof EngineFault)) throw e;
+      if (e.kind === 'hang' && mode.kind === 'depth') {
+        return fault(side, 'hang', `no bestmove within ${mode.moveTimeoutMs} ms at depth ${sides[side].depth}`);
+      }
+      return fault(side, e.kind, e.detail);
+    }
+
+    const { best, elapsedMs } = answer;
+    if (mode.kind === 'time') {
+      if (elapsedMs > clocks[side] + mode.marginMs) {
+        return fault(side, 'time', `took ${Math.round(elapsedMs)} ms with ${Math.round(clocks[side])} ms on the clock`);
+      }
+    } else if (answer.late) {
+      return fault(side, 'hang', `no bestmove within ${mode.moveTimeoutMs} ms at depth ${sides[side].depth}`);
+    }
+
+    const legal = chess.moves({ verbose: true });
+    if (best.move === null) {
+      rec.illegalMove = answer.line;
+      return fault(side, 'illegal', `"${answer.line}" claims no move, but ${legal.length} are legal`);
+    }
+    const hit = legal.find((m) => m.lan === best.move);
+    if (!hit) {
+      rec.illegalMove = best.move;
+      const nullish = best.move.slice(0, 2) === best.move.slice(2, 4) ? ' (no move found?)' : '';
+      return fault(side, 'illegal', `${best.move}${nullish} in ${chess.fen()}`);
+    }
+    chess.move(hit);
+    moves.push(hit.lan);
+    const score = fmtScore(engine.lastInfo);
+    const secs = (elapsedMs / 1000).toFixed(elapsedMs < 10 ? 3 : 2) + 's';
+    played.push({ san: hit.san, comment: score ? `${score} ${secs}` : secs });
+    if (mode.kind === 'time') clocks[side] += mode.incMs - elapsedMs;
+  }
+}
+
+module.exports = { playGame, adjudicate, NO_CLOCK };

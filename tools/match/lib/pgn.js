@@ -1,0 +1,50 @@
+'use strict';
+// PGN text for a finished game record.
+
+const SEVEN = ['Event', 'Site', 'Date', 'Round', 'White', 'Black', 'Result'];
+
+function quote(v) {
+  return String(v).replace(/\\/g, '\\\\').replace(/"/g, '\\"');
+}
+
+// Comments may not contain '}'.
+function commentText(c) {
+  return String(c).replace(/[{}]/g, '');
+}
+
+function wrap(tokens, width = 79) {
+  const lines = [];
+  let cur = '';
+  for (const t of tokens) {
+    if (cur && cur.length + 1 + t.length > width) {
+      lines.push(cur);
+      cur = t;
+    } else {
+      cur = cur ? `${cur} ${t}` : t;
+    }
+  }
+  if (cur) lines.push(cur);
+  return lines.join('\n');
+}
+
+// headers: object in the order to print (the seven standard tags first).
+function toPgn(headers, played, result, finalComment) {
+  const keys = SEVEN.filter((k) => k in headers).concat(Object.keys(headers).filter((k) => !SEVEN.includes(k)));
+  const head = keys.map((k) => `[${k} "${quote(headers[k])}"]`).join('\n');
+  const tokens = [];
+  played.forEach((m, i) => {
+    if (i % 2 === 0) tokens.push(`${i / 2 + 1}.`);
+    tokens.push(m.san);
+    if (m.comment) tokens.push(`{${commentText(m.comment)}}`);
+  });
+  if (finalComment) tokens.push(`{${commentText(finalComment)}}`);
+  tokens.push(result);
+  return `${head}\n\n${wrap(tokens)}\n\n`;
+}
+
+function pgnDate(d = new Date()) {
+  const p = (n) => String(n).padStart(2, '0');
+  return `${d.getFullYear()}.${p(d.getMonth() + 1)}.${p(d.getDate())}`;
+}
+
+module.exports = { toPgn, pgnDate };

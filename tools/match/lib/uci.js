@@ -1,0 +1,248 @@
+'use strict';
+// One UCI engine process as a GUI sees it. Every wait has a deadline, and a
+// failure comes back as an EngineFault saying what kind it was, so that the
+// game can score it as a loss for that engine.
+
+const { spawnGroup, reap, onLines } = require('./proc');
+
+const MAX_TRANSCRIPT = 4000;
+
+class EngineFault extends Error {
+  // kind: 'crash' | 'hang' | 'illegal' | 'garbled' | 'time'
+  constructor(kind, detail) {
+    super(detail);
+    this.kind = kind;
+    this.detail = detail;
+  }
+}
+
+const MOVE_RE = /^[a-h][1-8][a-h][1-8][qrbn]?$/;
+
+// Parses a bestmove line. Returns { move, ponder } or null when the line is
+// not a well-formed answer.
+function parseBestmove(line) {
+  const t = line.trim().split(/\s+/);
+  if (t[0] !== 'bestmove' || t.length < 2) return null;
+  // The usual ways of saying "no move"; legal only when there is none.
+  if ((t[1] === '0000' || t[1] === '(none)') && t.length === 2) return { move: null, raw: t[1] };
+  if (!MOVE_RE.test(t[1])) return null;
+  if (t.length === 2) return { move: t[1], ponder: null };
+  if (t[2] === 'ponder' && t.length === 4 && MOVE_RE.test(t[3])) return { move: t[1], ponder: t[3] };
+  return null;
+}
+
+// Pulls depth/score/nodes out of an info line; null if it carries no score.
+function parseInfo(line) {
+  const t = line.trim().split(/\s+/);
+  if (t[0] !== 'info') return null;
+  const info = {};
+  for (let i = 1; i < t.length; i++) {
+    switch (t[i]) {
+      case 'depth': info.depth = Number(t[++i]); break;
+      case 'nodes': info.nodes = Number(t[++i]); break;
+      case 'time': info.time = Number(t[++i]); break;
+      case 'score':
+        if (t[i + 1] === 'cp') info.cp = Number(t[i + 2]);
+        else if (t[i + 1] === 'mate') info.mate = Number(t[i + 2]);
+        i += 2;
+        break;
+      case 'pv': i = t.length; break;
+      default: break;
+    }
+  }
+  if (info.cp === undefined && info.mate === undefined) return null;
+  return info;
+}
+
+class UciEngine {
+  // cfg: { label, cmd, args, cwd, options: [[name, value]], startTimeoutMs }
+  constructor(cfg) {
+    this.cfg = cfg;
+    this.label = cfg.label;
+    this.id = null;
+    this.child = null;
+    this.dead = false;
+    this.exitInfo = null;
+    this.transcript = [];
+    this.dropped = 0;
+    this.waiter = null;
+    this.lastInfo = null;
+    this.t0 = Date.now();
+  }
+
+  log(dir, text) {
+    if (this.transcript.length >= MAX_TRANSCRIPT) {
+      this.transcript.shift();
+      this.dropped++;
+    }
+    this.transcript.push(`${((Date.now() - this.t0) / 1000).toFixed(3).padStart(9)} ${dir} ${text}`);
+  }
+
+  clearTranscript() {
+    this.transcript = [];
+    this.dropped = 0;
+  }
+
+  transcriptText() {
+    const head = this.dropped ? [`... ${this.dropped} earlier lines dropped`] : [];
+    return head.concat(this.transcript).join('\n') + '\n';
+  }
+
+  deathText() {
+    const e = this.exitInfo || {};
+    if (e.error) return `could not run ${this.cfg.cmd}: ${e.error}`;
+    if (e.signal) return `process killed by ${e.signal}`;
+    return `process exited with status ${e.code}`;
+  }
+
+  spawn() {
+    this.t0 = Date.now();
+    this.log('*', `start ${this.cfg.cmd} ${(this.cfg.args || []).join(' ')}`.trim());
+    const child = spawnGroup(this.cfg.cmd, this.cfg.args || [], { cwd: this.cfg.cwd });
+    this.child = child;
+    const die = () => {
+      if (this.dead) return;
+      this.dead = true;
+      this.log('*', this.deathText());
+      if (this.waiter) {
+        const w = this.waiter;
+        this.waiter = null;
+        clearTimeout(w.timer);
+        w.reject(new EngineFault('crash', `${this.deathText()} while waiting for ${w.what}`));
+      }
+      reap(child);
+    };
+    child.on('error', (err) => {
+      this.exitInfo = { error: err.code || err.message };
+      die();
+    });
+    child.on('exit', (code, signal) => {
+      this.exitInfo = this.exitInfo || { code, signal };
+      // Give the pipes a moment to deliver what the process wrote last
+      // (a bestmove just before dying still counts); 'close' normally wins.
+      setTimeout(die, 300).unref();
+    });
+    child.on('close', die);
+    onLines(child.stdout, (line) => this.onLine(line));
+    onLines(child.stderr, (line) => this.log('!', line));
+  }
+
+  onLine(line) {
+    this.log('<', line);
+    if (line.startsWith('info')) {
+      const info = parseInfo(line);
+      if (info) this.lastInfo = info;
+    }
+    const w = this.waiter;
+    if (w && w.pred(line)) {
+      this.waiter = null;
+      clearTimeout(w.timer);
+      w.resolve({ line, at: process.hrtime.bigint() });
+    }
+  }
+
+  send(line) {
+    this.log('>', line);
+    if (this.dead || !this.child) return;
+    this.child.stdin.write(line + '\n');
+  }
+
+  // Resolves with { line, at } for the first line matching pred, rejects
+  // with a 'hang' fault after timeoutMs or a 'crash' fault if the process dies.
+  waitFor(pred, timeoutMs, what) {
+    if (this.waiter) throw new Error(`${this.label}: already waiting for ${this.waiter.what}`);
+    if (this.dead) return Promise.reject(new EngineFault('crash', `${this.deathText()} before ${what}`));
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => {
+        this.waiter = null;
+        this.log('*', `no ${what} within ${timeoutMs} ms`);
+        reject(new EngineFault('hang', `no ${what} within ${timeoutMs} ms`));
+      }, Math.max(0, timeoutMs));
+      this.waiter = { pred, resolve, reject, timer, what };
+    });
+  }
+
+  async start() {
+    const to = this.cfg.startTimeoutMs || 10000;
+    this.spawn();
+    this.send('uci');
+    const idLines = [];
+    await this.waitFor((l) => {
+      if (l.startsWith('id name ')) idLines.push(l.slice(8).trim());
+      return l.trim() === 'uciok';
+    }, to, 'uciok');
+    this.id = idLines[0] || null;
+    for (const [name, value] of this.cfg.options || []) {
+      this.send(`setoption name ${name} value ${value}`);
+    }
+    await this.isReady(to);
+  }
+
+  async isReady(timeoutMs) {
+    this.send('isready');
+    await this.waitFor((l) => l.trim() === 'readyok', timeoutMs || this.cfg.startTimeoutMs || 10000, 'readyok');
+  }
+
+  async newGame() {
+    this.send('ucinewgame');
+    await this.isReady();
+  }
+
+  // Sends position + go and waits for bestmove. deadlineMs is how long the
+  // engine may think; past it we send stop and allow graceMs more. Returns
+  // { best, elapsedMs, late } where late means the answer came only after stop.
+  async search(positionCmd, goCmd, deadlineMs, graceMs) {
+    this.lastInfo = null;
+    this.send(positionCmd);
+    const start = process.hrtime.bigint();
+    this.send(goCmd);
+    const isBest = (l) => /^bestmove(\s|$)/.test(l.trim());
+    let got;
+    let late = false;
+    try {
+      got = await this.waitFor(isBest, deadlineMs, 'bestmove');
+    } catch (e) {
+      if (e.kind !== 'hang') throw e;
+      this.send('stop');
+      late = true;
+      try {
+        got = await this.waitFor(isBest, graceMs, 'bestmove after stop');
+      } catch (e2) {
+        if (e2.kind !== 'hang') throw e2;
+        throw new EngineFault('hang', `no bestmove within ${deadlineMs} ms, nor within ${graceMs} ms after stop`);
+      }
+    }
+    const elapsedMs = Number(got.at - start) / 1e6;
+    const best = parseBestmove(got.line);
+    if (!best) throw new EngineFault('garbled', `unparseable answer "${got.line.trim()}"`);
+    return { best, elapsedMs, late, line: got.line.trim() };
+  }
+
+  // Asks the engine to leave, then makes sure it is gone.
+  async quit(timeoutMs = 2000) {
+    if (!this.child) return;
+    if (!this.dead) {
+      this.send('quit');
+      await new Promise((resolve) => {
+        if (this.dead) return resolve();
+        const t = setTimeout(resolve, timeoutMs);
+        this.child.once('close', () => {
+          clearTimeout(t);
+          resolve();
+        });
+      });
+    }
+    this.kill();
+  }
+
+  kill() {
+    if (this.child) reap(this.child);
+    this.dead = true;
+    if (this.waiter) {
+      clearTimeout(this.waiter.timer);
+      this.waiter = null;
+    }
+  }
+}
+
+module.exports = { UciEngine, EngineFault, parseBestmove, parseInfo };

@@ -5,7 +5,7 @@ const { eloStats, eloFromScore, fmtElo } = require('../lib/elo');
 
 test('an even score is zero Elo with a symmetric interval', () => {
   const s = eloStats(10, 10, 10);
-  assert.strictEqual(s.elo, 0);
+  assert.ok(Math.abs(s.elo) < 1e-9);
   assert.ok(Math.abs(s.lo + s.hi) < 1e-9);
   assert.ok(s.lo < -50 && s.hi > 50);
 });

@@ -1,0 +1,150 @@
+'use strict';
+// Runs the match runner against scripted engines and checks that each kind of
+// misbehaviour is caught, scored and reported.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawnSync } = require('node:child_process');
+
+const MATCH = path.join(__dirname, '..', 'match.js');
+const FAKE = path.join(__dirname, 'fixtures', 'fake_engine.js');
+
+function tmp() {
+  return fs.mkdtempSync(path.join(os.tmpdir(), 'match-test-'));
+}
+
+// A wrapper script so that each side can get its own fake behaviour.
+function fake(dir, name, args) {
+  const f = path.join(dir, name);
+  fs.writeFileSync(f, `#!/bin/sh\nexec "${process.execPath}" "${FAKE}" name=${name} ${args}\n`);
+  fs.chmodSync(f, 0o755);
+  return f;
+}
+
+function run(dir, a, b, extra) {
+  const r = spawnSync(process.execPath, [MATCH, '--engine', a, '--opponent', b, '--elo', 'off',
+    '--out', path.join(dir, 'out'), '--pgn', path.join(dir, 'out', 'games.pgn'), ...extra],
+  { encoding: 'utf8', timeout: 120000 });
+  const pgn = fs.existsSync(path.join(dir, 'out', 'games.pgn')) ? fs.readFileSync(path.join(dir, 'out', 'games.pgn'), 'utf8') : '';
+  const summary = (r.stdout.match(/^summary: .*$/m) || [''])[0];
+  return { status: r.status, stdout: r.stdout, stderr: r.stderr, pgn, summary };
+}
+
+function faultsOf(summary, name) {
+  const m = new RegExp(`faults.*?\\b${name}: illegal (\\d+), crash (\\d+), hang (\\d+), time (\\d+), garbled (\\d+)`).exec(summary)
+    || new RegExp(`; ${name}: illegal (\\d+), crash (\\d+), hang (\\d+), time (\\d+), garbled (\\d+)`).exec(summary);
+  assert.ok(m, `no fault counts for ${name} in "${summary}"`);
+  const [illegal, crash, hang, time, garbled] = m.slice(1).map(Number);
+  return { illegal, crash, hang, time, garbled };
+}
+
+const none = { illegal: 0, crash: 0, hang: 0, time: 0, garbled: 0 };
+
+test('clean games pass, alternate colours and keep one opening per pair', () => {
+  const d = tmp();
+  const r = run(d, fake(d, 'Alpha', 'banner'), fake(d, 'Beta', ''), ['--games', '4', '--tc', '5+0.05']);
+  assert.strictEqual(r.status, 0, r.stdout + r.stderr);
+  assert.match(r.summary, /4 games/);
+  const m = /\+(\d+) =(\d+) -(\d+)/.exec(r.summary);
+  assert.strictEqual(Number(m[1]) + Number(m[2]) + Number(m[3]), 4);
+  assert.deepStrictEqual(faultsOf(r.summary, 'Alpha'), none);
+  assert.deepStrictEqual(faultsOf(r.summary, 'Beta'), none);
+  const games = r.pgn.split(/\n(?=\[Event )/);
+  assert.strictEqual(games.length, 4);
+  const tag = (g, k) => (new RegExp(`\\[${k} "([^"]*)"\\]`).exec(g) || [])[1];
+  const byRound = {};
+  for (const g of games) byRound[tag(g, 'Round')] = g;
+  assert.strictEqual(tag(byRound[1], 'White'), 'Alpha 1.0');
+  assert.strictEqual(tag(byRound[2], 'White'), 'Beta 1.0');
+  assert.strictEqual(tag(byRound[1], 'Opening'), tag(byRound[2], 'Opening'));
+  assert.notStrictEqual(tag(byRound[1], 'Opening'), tag(byRound[3], 'Opening'));
+  for (const g of games) {
+    assert.strictEqual(tag(g, 'Termination'), 'normal');
+    assert.match(tag(g, 'Result'), /^(1-0|0-1|1\/2-1\/2)$/);
+    assert.ok(g.trim().endsWith(tag(g, 'Result')));
+  }
+});
+
+const cases = [
+  ['crash', 'crash', 'abandoned'],
+  ['illegal', 'illegal', 'rules infraction'],
+  ['nomove', 'illegal', 'rules infraction'],
+  ['garbled', 'garbled', 'rules infraction'],
+  ['hang', 'hang', 'stalled'],
+  ['slow', 'time', 'time forfeit'],
+];
+for (const [fault, kind, termination] of cases) {
+  test(`a ${fault} engine loses, is restarted and fails the run`, () => {
+    const d = tmp();
+    const r = run(d, fake(d, 'Alpha', `fault=${fault} at=3`), fake(d, 'Beta', ''),
+      ['--games', '2', '--concurrency', '1', '--tc', '1+0', '--hang-grace', '300']);
+    assert.strictEqual(r.status, 1, r.stdout + r.stderr);
+    // two games, two faults: the engine came back fresh for the second
+    assert.deepStrictEqual(faultsOf(r.summary, 'Alpha'), { ...none, [kind]: 2 });
+    assert.deepStrictEqual(faultsOf(r.summary, 'Beta'), none);
+    assert.match(r.summary, /\+0 =0 -2/);
+    assert.strictEqual((r.pgn.match(new RegExp(`\\[Termination "${termination}"\\]`, 'g')) || []).length, 2);
+    const logs = fs.readdirSync(path.join(d, 'out')).filter((f) => f.endsWith(`-${kind}.log`));
+    assert.strictEqual(logs.length, 2);
+    const log = fs.readFileSync(path.join(d, 'out', logs[0]), 'utf8');
+    assert.match(log, /> position startpos moves /);
+    assert.match(log, /> go wtime /);
+  });
+}
+
+test('a fault by the opponent fails the run as well', () => {
+  const d = tmp();
+  const r = run(d, fake(d, 'Alpha', ''), fake(d, 'Beta', 'fault=crash at=2'), ['--games', '1', '--tc', '1+0']);
+  assert.strictEqual(r.status, 1);
+  assert.deepStrictEqual(faultsOf(r.summary, 'Beta'), { ...none, crash: 1 });
+  assert.match(r.summary, /\+1 =0 -0/);
+  assert.match(r.stdout, /misbehaved too/);
+});
+
+test('an engine that will not start is scored, and the run gives up after three tries', () => {
+  const d = tmp();
+  const r = run(d, fake(d, 'Alpha', 'fault=nostart'), fake(d, 'Beta', ''), ['--games', '6', '--concurrency', '1', '--tc', '1+0']);
+  assert.strictEqual(r.status, 1);
+  assert.match(r.summary, /3 games/);
+  assert.match(r.stdout, /failed to start three times/);
+});
+
+test('clocks run down by the time used and up by the increment', () => {
+  const d = tmp();
+  const rec = path.join(d, 'go.txt');
+  const r = run(d, fake(d, 'Alpha', `think=100 record=${rec}`), fake(d, 'Beta', 'think=5'),
+    ['--games', '1', '--tc', '3+0.5']);
+  assert.strictEqual(r.status, 0, r.stdout + r.stderr);
+  const gos = fs.readFileSync(rec, 'utf8').trim().split('\n').slice(0, 20);
+  const num = (line, k) => Number(new RegExp(` ${k} (\\d+)`).exec(line)[1]);
+  for (const g of gos) assert.match(g, /^go wtime \d+ btime \d+ winc 500 binc 500 depth 50$/);
+  // Alpha is white in game 1: its clock gains 500 and loses ~100 per move
+  for (let i = 1; i < gos.length; i++) {
+    const dw = num(gos[i], 'wtime') - num(gos[i - 1], 'wtime');
+    const db = num(gos[i], 'btime') - num(gos[i - 1], 'btime');
+    assert.ok(dw > 300 && dw <= 400, `white clock moved by ${dw}`);
+    assert.ok(db > 400 && db <= 495, `black clock moved by ${db}`);
+  }
+  assert.strictEqual(num(gos[0], 'wtime'), 3000);
+});
+
+test('fixed-depth games send the depth with a clock too large to matter', () => {
+  const d = tmp();
+  const rec = path.join(d, 'go.txt');
+  const r = run(d, fake(d, 'Alpha', `record=${rec}`), fake(d, 'Beta', ''), ['--games', '1', '--depth', '3']);
+  assert.strictEqual(r.status, 0, r.stdout + r.stderr);
+  const gos = fs.readFileSync(rec, 'utf8').trim().split('\n');
+  for (const g of gos) assert.strictEqual(g, 'go depth 3 wtime 100000000 btime 100000000');
+  assert.match(r.pgn, /\[TimeControl "-"\]/);
+});
+
+test('a hang at fixed depth is caught by the move deadline', () => {
+  const d = tmp();
+  const r = run(d, fake(d, 'Alpha', 'fault=hang at=2'), fake(d, 'Beta', ''),
+    ['--games', '1', '--depth', '3', '--move-timeout', '500', '--hang-grace', '200']);
+  assert.strictEqual(r.status, 1);
+  assert.deepStrictEqual(faultsOf(r.summary, 'Alpha'), { ...none, hang: 1 });
+  assert.match(r.pgn, /no bestmove within 500 ms at depth 3/);
+});

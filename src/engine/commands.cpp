@@ -177,19 +177,28 @@ static void go_command(char* args) {
     else printf("\n");
 }
 
+// Square, square: the shape of every move text, checked before the position is.
+static bool looks_like_move(const char* t) {
+    for (int i = 0; i < 4; i++)
+        if (!(i % 2 == 0 ? t[i] >= 'a' && t[i] <= 'h' : t[i] >= '1' && t[i] <= '8')) return false;
+    return true;
+}
+
 // A first word that names no command: the argument text may be a move.
+// Text that cannot be a move is an illegal command whatever the position;
+// a move is refused, with one message, when there is no room or no game.
 static void bare_move(char* args) {
-    int m = 0;
-    if (!position_unplayable() && command_move_room(args)) {
+    if (looks_like_move(args)) {
+        if (unplayable_refusal()) return;
         ply_info[ply].moves_start = 0;
-        m = parse_move(args);
-        if (m) {
+        if (int m = parse_move(args)) {
+            if (!command_move_room(args)) return;
             make_move(m);
             undo_moves++;
             return;
         }
     }
-    if (!m) printf("illegal command: %s\n", args);
+    printf("illegal command: %s\n", args);
 }
 
 int dispatch_command(char* line) {

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 
 #include "engine.h"
 #include "eval/eval.h"
@@ -25,15 +26,19 @@ void think_command(int seconds) {
 }
 
 void perft_command(const char* args) {
-    int depth = 0;
-    if (sscanf(args, "%d", &depth) != 1 || depth < 0) {
+    // 64-bit and saturating, so that a huge depth is refused as typed
+    // instead of wrapping into some other number
+    char* end;
+    long long typed = strtoll(args, &end, 10);
+    if (end == args || typed < 0) {
         printf("perft: no depth from 0 to %d given, counting depth 0\n", perft_max_depth);
-        depth = 0;
+        typed = 0;
     }
-    if (depth > perft_max_depth) {
-        printf("perft: depth %d is too deep, at most %d\n", depth, perft_max_depth);
+    if (typed > perft_max_depth) {
+        printf("perft: depth %lld is too deep, at most %d\n", typed, perft_max_depth);
         return;
     }
+    const int depth = (int)typed;
     if (depth > 0 && unplayable_refusal()) return;
     printf("perft for depth %d\n", depth);
     undo_moves = 0;
@@ -110,8 +115,9 @@ void captures_command() {
 }
 
 void move_command(const char* args) {
+    if (unplayable_refusal()) return;
     ply_info[ply].moves_start = 0;
-    int m = position_unplayable() ? 0 : parse_move(args);
+    int m = parse_move(args);
     if (!m) {
         printf("illegal move: %s\n", args);
         return;

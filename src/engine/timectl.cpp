@@ -112,6 +112,9 @@ void allocate_time() {
 }
 
 void poll_search() {
+    // Once stopped, the unwinding search may pass this node count again;
+    // reading on would swallow the lines sent after the stop.
+    if (stop_search) return;
     uint32_t now = get_ms();
     if (input_ready() && handle_search_input()) stop_search = 1;
     // differences keep both tests right across the 32-bit wrap of the clock

@@ -10,7 +10,10 @@
 
 #include <chrono>
 #include <functional>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace velmor_test {
 
@@ -111,17 +114,60 @@ public:
         return -1;
     }
 
+    // Waits for a whole line beginning with start in the output since the mark.
+    bool wait_line(const std::string& start, int timeout_ms = 10000) {
+        return read_until([&](const std::string& o) { return line_end_after(o, start) != std::string::npos; },
+                          timeout_ms);
+    }
+    // Sends a line and waits for a whole line beginning with start after it.
+    bool send_and_wait_line(const std::string& line, const std::string& start, int timeout_ms = 10000) {
+        mark_ = out_.size();
+        send(line);
+        return wait_line(start, timeout_ms);
+    }
+
+    // Sends text (whole lines), then isready, and returns what the engine
+    // printed before the readyok. Without that readyok in time the text ends
+    // with a note saying so, which no expected output contains. A line that
+    // names no command follows the isready as an unambiguous end mark, so the
+    // text may hold isready lines of its own.
+    std::string ask(const std::string& text, int timeout_ms = 10000) {
+        mark_ = out_.size();
+        const std::string tag = "sync-" + std::to_string(++asks_);
+        write_raw(text + "isready\nzz " + tag + "\n");
+        const std::string end = "readyok\nillegal command: " + tag + "\n";
+        const std::string bare_end = "illegal command: " + tag + "\n";
+        bool got = read_until([&](const std::string& o) { return o.find(bare_end, mark_) != std::string::npos; },
+                              timeout_ms);
+        std::string said = out_.substr(mark_);
+        mark_ = out_.size();
+        if (got && said.size() >= end.size() && said.compare(said.size() - end.size(), end.size(), end) == 0)
+            return said.substr(0, said.size() - end.size());
+        return said + "[no readyok]";
+    }
+
     const std::string& output() const { return out_; }
     // Output since the last send_and_wait (or since start).
     std::string recent() const { return out_.substr(mark_); }
     void mark() { mark_ = out_.size(); }
 
 private:
+    size_t line_end_after(const std::string& o, const std::string& start) const {
+        for (size_t i = mark_; i < o.size();) {
+            size_t end = o.find('\n', i);
+            if (end == std::string::npos) return std::string::npos;
+            if (o.compare(i, start.size(), start) == 0) return end;
+            i = end + 1;
+        }
+        return std::string::npos;
+    }
+
     pid_t pid_ = -1;
     int to_ = -1, from_ = -1;
     int status_ = -1;
     std::string out_;
     size_t mark_ = 0;
+    int asks_ = 0;
 };
 
 // Runs a whole script (input closed after it) and returns stdout and status.
@@ -135,6 +181,45 @@ inline engine_run run_script(const std::string& script, int timeout_ms = 20000) 
     e.close_input();
     int st = e.wait_exit(timeout_ms);
     return {e.output(), st};
+}
+
+// The lines of text, without their line ends.
+inline std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+// Replaces the clock readings and speeds in engine output by <t>, line by
+// line, so that the rest can be compared byte for byte.
+inline std::string mask_times(const std::string& text) {
+    struct mask {
+        std::regex pattern;
+        const char* replacement;
+    };
+    static const mask masks[] = {
+        {std::regex(R"(^( *-?\d+  +-?\d+    ) *\d+(  +\d+    ))"), "$1<t>$2"},  // console iteration line
+        {std::regex(R"(^Time: \d+\.\d+(  Nodes: \d+  Nps: )\d+)"), "Time: <t>$1<t>"},
+        {std::regex(R"(^cur_time: \d+(    stop_time: )\d+)"), "cur_time: <t>$1<t>"},
+        {std::regex(R"(^(info depth .* time )\d+( nodes ))"), "$1<t>$2"},
+        {std::regex(R"(^(info nodes \d+ nps )\d+)"), "$1<t>"},
+        {std::regex(R"(^(Nodes: \d+   time: )\d+\.\d+(   Nodes/sec: )\d+)"), "$1<t>$2<t>"},
+        {std::regex(R"(^(  nps: )\d+)"), "$1<t>"},
+    };
+    std::string out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        for (const mask& m : masks)
+            if (std::regex_search(line, m.pattern)) {
+                line = std::regex_replace(line, m.pattern, m.replacement, std::regex_constants::format_first_only);
+                break;
+            }
+        out += line;
+        if (!in.eof()) out += '\n';
+    }
+    return out;
 }
 
 }  // namespace velmor_test

@@ -1,0 +1,253 @@
+// Broken positions, limits and hostile input, through the real binary: every
+// case must end with the engine still answering isready.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/engine_process.h"
+
+using namespace velmor_test;
+
+namespace {
+
+const std::string banner = "\n\t Velmor 0.5.1 \n\n";
+
+class Robustness : public testing::Test {
+protected:
+    engine_process e;
+    void SetUp() override {
+        ASSERT_TRUE(e.running());
+        ASSERT_EQ(e.ask(""), banner);
+    }
+};
+
+std::string find_line(const std::string& text, const std::string& start) {
+    for (size_t i = 0; i < text.size();) {
+        size_t end = text.find('\n', i);
+        if (end == std::string::npos) end = text.size();
+        if (text.compare(i, start.size(), start) == 0) return text.substr(i, end - i);
+        i = end + 1;
+    }
+    return "";
+}
+
+// ---- positions that cannot be played
+
+struct unplayable_case {
+    const char* what;
+    const char* fen;
+    const char* reason;
+};
+
+const unplayable_case unplayable[] = {
+    {"empty board", "8/8/8/8/8/8/8/8 w - - 0 1", "needs exactly one king of each colour"},
+    {"no kings", "8/8/8/3r4/8/8/8/R7 w - - 0 1", "needs exactly one king of each colour"},
+    {"no black king", "8/8/8/8/8/8/8/4K3 b - - 0 1", "needs exactly one king of each colour"},
+    {"two white kings", "4k3/8/8/8/8/8/8/K3K3 w - - 0 1", "needs exactly one king of each colour"},
+    {"17 white pieces", "4k3/8/8/8/8/PPPPPPPP/PPPPPPPP/K7 w - - 0 1", "more than sixteen pieces of one colour"},
+    {"17 black pieces", "k7/pppppppp/pppppppp/8/8/8/8/4K3 b - - 0 1", "more than sixteen pieces of one colour"},
+    {"side not to move in check", "4k3/4Q3/8/8/8/8/8/4K3 w - - 0 1", "the side not to move is in check"},
+    {"white in check, black to move", "4k3/8/8/8/8/3n4/8/4K3 b - - 0 1", "the side not to move is in check"},
+};
+
+TEST_F(Robustness, EveryCommandThatNeedsAGameRefusesAnUnplayablePosition) {
+    const char* const commands[] = {
+        "go depth 2", "go infinite", "go ponder", "think 1", "hint", "eval", "perft 1", "perft 3", "attacks", "hung",
+        "moves", "evasions", "captures", "move e1e2", "move a1a2", "e1e2", "a1a2", "moves",
+    };
+    for (const unplayable_case& c : unplayable) {
+        SCOPED_TRACE(c.what);
+        const std::string refusal = std::string("Error, position not playable: ") + c.reason + "\n";
+        EXPECT_EQ(e.ask(std::string("position fen ") + c.fen + "\n"), "");
+        const std::string board = e.ask("board\n");
+        for (const char* command : commands) {
+            std::string want = refusal;
+            if (std::string(command).rfind("go", 0) == 0) want += "bestmove a1a1 \n";
+            // a search that did start would wait for ever: stop at the first miss
+            ASSERT_EQ(e.ask(std::string(command) + "\n"), want) << command;
+        }
+        EXPECT_EQ(e.ask(std::string("position fen ") + c.fen + " moves e1e2\n"), refusal);
+        EXPECT_EQ(e.ask(std::string("setboard ") + c.fen + "\nundo\n"), "undo: no move to take back\n");
+        // depth 0 needs no game, and text that is no move is still no move
+        EXPECT_EQ(mask_times(e.ask("perft 0\n")), "perft for depth 0\nNodes: 0   time: <t>   Nodes/sec: <t>\n");
+        EXPECT_EQ(e.ask("xyzzy\n"), "illegal command: xyzzy\n");
+        // nothing of it changed the position
+        EXPECT_EQ(e.ask("board\n"), board);
+    }
+}
+
+TEST_F(Robustness, SixteenPiecesOfAColourArePlayable) {
+    e.ask("position fen 4k3/8/8/8/8/PPPPPPP1/PPPPPPPP/K7 w - - 0 1\n");
+    EXPECT_EQ(mask_times(e.ask("perft 1\n")), "perft for depth 1\nNodes: 10   time: <t>   Nodes/sec: <t>\n");
+}
+
+// Moves are found among the generated ones, so a king may step into check;
+// the position reached is then refused, and a typed move can be taken back.
+TEST_F(Robustness, AMoveIntoCheckLeavesAnUnplayablePosition) {
+    const std::string fen = "4k3/8/8/8/8/8/r7/4K3 w - - 0 1";
+    const std::string refusal = "Error, position not playable: the side not to move is in check\n";
+    EXPECT_EQ(e.ask("position fen " + fen + " moves e1d2 e8e7\n"), refusal);
+    EXPECT_EQ(find_line(e.ask("board\n"), "total ply: "), "total ply: 1");
+    ASSERT_EQ(e.ask("go depth 1\n"), refusal + "bestmove a1a1 \n");
+    EXPECT_EQ(e.ask("setboard " + fen + "\ne1d2\nmoves\n"), refusal);
+    EXPECT_EQ(e.ask("undo\n"), "unmaking move: 0x413\n");
+    EXPECT_EQ(e.ask("moves\n").substr(0, 6), "e1d1 \n");
+}
+
+// ---- limits of the records
+
+TEST_F(Robustness, MoveCommandsStopAtTheRecordLimit) {
+    const char* const shuffle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    std::string script;
+    for (int i = 0; i < 58; i++) script += std::string("move ") + shuffle[i % 4] + "\n";
+    EXPECT_EQ(e.ask(script), "");
+    EXPECT_EQ(find_line(e.ask("board\n"), "total ply: "), "total ply: 58");
+    // the 59th, as a command and as a bare move: one message each
+    EXPECT_EQ(e.ask("move f3g1\nf3g1\n"), "Error, too many moves: f3g1 \nError, too many moves: f3g1 \n");
+    EXPECT_EQ(e.ask("f3e6\nfoo\n"), "illegal command: f3e6\nillegal command: foo\n");
+    EXPECT_EQ(find_line(e.ask("board\n"), "total ply: "), "total ply: 58");
+    // the diagnostics still find their records at ply 58
+    std::string said = e.ask("moves\ncaptures\nhung\nattacks\n");
+    for (const char* part : {"h2h3 \n", "generating captures ... \nhung value: 0\nwhite attacks\n", "black attacks\n"})
+        EXPECT_NE(said.find(part), std::string::npos) << part << " in:\n" << said;
+    // taking one back makes room for one
+    EXPECT_EQ(e.ask("undo\n"), "unmaking move: 0x7655\n");
+    EXPECT_EQ(e.ask("g8f6\nmove f3g1\n"), "Error, too many moves: f3g1 \n");
+    // a search starts from ply 0 again
+    ASSERT_TRUE(e.send_and_wait_line("go depth 1", "bestmove"));
+    EXPECT_EQ(e.ask(""), "");
+}
+
+TEST_F(Robustness, LongestPositionLineIsCutInsideAMove) {
+    // 5 characters a move: the 4095 characters kept hold 814 whole moves and
+    // the "f" of the next; the rest of the 2100 is never read
+    const char* const shuffle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    std::string line = "position startpos moves";
+    for (int i = 0; i < 2100; i++) line += std::string(" ") + shuffle[i % 4];
+    EXPECT_EQ(e.ask(line + "\n"), "Error, Invalid move: f \n");
+    std::string board = e.ask("board\n");
+    EXPECT_EQ(find_line(board, "total ply: "), "total ply: 814");
+    EXPECT_EQ(find_line(board, "fifty: "), "fifty: 32e");
+    ASSERT_TRUE(e.send_and_wait_line("go depth 2", "bestmove"));
+    EXPECT_EQ(e.ask(""), "");
+    // knights out on f3 and f6, as Stockfish counts it
+    EXPECT_EQ(mask_times(e.ask("perft 2\n")), "perft for depth 2\nNodes: 504   time: <t>   Nodes/sec: <t>\n");
+}
+
+// ---- numbers out of range
+
+TEST_F(Robustness, HugeAndNegativeNumbers) {
+    EXPECT_EQ(e.ask("setoption name Hash value 99999999999\n"), "setting hash size to 256\n");
+    EXPECT_EQ(e.ask("setoption name Hash value -99999999999\n"), "setting hash size to 4\n");
+    EXPECT_EQ(e.ask("perft 99999999\n"), "perft: depth 99999999 is too deep, at most 50\n");
+    // an empty clock stops even an endless depth at the first poll
+    e.ask("position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1\n");
+    ASSERT_TRUE(e.send_and_wait_line("go depth 2147483647 wtime 0 btime 0", "bestmove", 30000));
+    EXPECT_NE(e.recent().find("Nodes: 8192 "), std::string::npos) << e.recent();
+    EXPECT_EQ(e.ask(""), "");
+    ASSERT_TRUE(e.send_and_wait_line("go wtime -5000 btime -5000", "bestmove", 30000));
+    EXPECT_NE(e.recent().find("Using 0.0  secs out of -5.0 time left\n"), std::string::npos) << e.recent();
+    EXPECT_EQ(e.ask(""), "");
+    // the largest clock with one move to go: the share is no overflowed number
+    ASSERT_TRUE(e.send_and_wait_line("go depth 1 wtime 2147483647 btime 2147483647 movestogo 1", "bestmove"));
+    EXPECT_NE(e.recent().find("Using 1717986.917  secs out of 429496.730 time left\n"), std::string::npos)
+        << e.recent();
+    ASSERT_TRUE(e.send_and_wait_line("go depth 1 movestogo -3 wtime 4000", "bestmove"));
+    EXPECT_NE(e.recent().find("got -3 from line -3 wtime 4000\n"), std::string::npos) << e.recent();
+    ASSERT_TRUE(e.send_and_wait_line("think -99999999999", "max hist: "));
+    EXPECT_EQ(e.ask(""), "");
+}
+
+// ---- input between and around searches
+
+TEST_F(Robustness, IdleProtocolNoiseIsHarmless) {
+    EXPECT_EQ(e.ask("stop\nstop\nponderhit\n\n\n   \n\t\t\nucinewgame\ndebug off\n"), "");
+    e.mark();
+    e.write_raw("go infinite\nstop\n");
+    ASSERT_TRUE(e.wait_line("bestmove"));
+    EXPECT_EQ(e.ask("stop\n"), "");
+}
+
+// ---- broken FEN text: set up, then list, count and search
+
+struct fen_case {
+    const char* what;
+    const char* fen;
+    const char* state;  // the castle, enpassant and side lines of board; empty: not checked
+};
+
+const fen_case odd_fens[] = {
+    {"board field only", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "Castle: 0\nenpassant: c0\nside: 0\n"},
+    {"no castling field", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b", "Castle: 0\nenpassant: c0\nside: 1\n"},
+    {"no en passant field", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq", "Castle: f\nenpassant: c0\nside: 0\n"},
+    {"en passant e4", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e4 0 1", "Castle: f\nenpassant: 34\nside: 0\n"},
+    {"en passant z9", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq z9 0 1", "Castle: f\nenpassant: 99\nside: 0\n"},
+    {"en passant -x", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -x 0 1", "Castle: f\nenpassant: c0\nside: 1\n"},
+    {"en passant cut short", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e", "Castle: f\nenpassant: c0\nside: 0\n"},
+    {"en passant behind a pawn", "4k3/8/8/8/8/8/3Pp3/4K3 w - e3 0 1", "Castle: 0\nenpassant: 24\nside: 0\n"},
+    {"castling letters in excess", "4k3/8/8/8/8/8/8/4K3 w KQkqKQkq - 0 1", ""},
+    {"castling without rooks", "4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1", "Castle: f\nenpassant: c0\nside: 0\n"},
+    {"castling with a knight in the corner", "rn2k2r/8/8/8/8/8/8/4K2N w Kkq - 0 1", ""},
+    {"castling rights, king off its square", "r3k2r/8/8/8/8/8/8/R4K1R w KQkq - 0 1", ""},
+    {"nine files", "rnbqkbnr/ppppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", ""},
+    {"digit 9", "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", ""},
+    {"eight plus one", "rnbqkbnr/pppppppp/71/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", ""},
+    {"bad letter", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNX w KQkq - 0 1", ""},
+    {"too many ranks", "4k3/8/8/8/8/8/8/8/4K3 w - - 0 1", ""},
+    {"short ranks", "4k/8/8/8/8/8/8/4K w - - 0 1", ""},
+    {"pawns on the first and last ranks", "P3k2p/8/8/8/8/8/8/p3K2P w - - 0 1", ""},
+    {"black pawns on their first rank", "pppPk3/8/8/8/8/8/8/PPPpK3 b - - 0 1", ""},
+    {"pawn about to promote onto a rank of pawns", "4k3/1P6/8/8/8/8/1p6/4K3 w - - 0 1", ""},
+    {"side letter B", "4k3/8/8/8/8/8/8/4K3 B - - 0 1", "Castle: 0\nenpassant: c0\nside: 0\n"},
+    {"empty text", "", ""},
+    {"blanks", "   ", ""},
+};
+
+TEST_F(Robustness, OddFenTextSurvivesListingCountingAndSearching) {
+    for (const fen_case& c : odd_fens) {
+        SCOPED_TRACE(c.what);
+        e.ask(std::string("position fen ") + c.fen + "\n");
+        std::string board = e.ask("board\n");
+        ASSERT_EQ(board.find("[no readyok]"), std::string::npos) << board;
+        if (*c.state) {
+            EXPECT_EQ(find_line(board, "Castle: ") + "\n" + find_line(board, "enpassant: ") + "\n" +
+                          find_line(board, "side: ") + "\n",
+                      c.state);
+        }
+        for (const char* command : {"moves", "captures", "hung", "attacks", "evasions", "perft 3"}) {
+            std::string said = e.ask(std::string(command) + "\n", 30000);
+            ASSERT_EQ(said.find("[no readyok]"), std::string::npos) << command << ":\n" << said;
+        }
+        ASSERT_TRUE(e.send_and_wait_line("go depth 3", "bestmove", 30000)) << e.recent();
+        EXPECT_EQ(e.ask(""), "");
+    }
+}
+
+// Castling rights are not checked against the pieces, but castling needs its
+// rook: none of these lists a castling move.
+TEST_F(Robustness, NoCastlingWithoutTheRook) {
+    for (const char* fen : {"4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1", "4k3/8/8/8/8/8/8/4K2N w K - 0 1",
+                            "4k3/8/8/8/8/8/8/r3K3 w Q - 0 1", "r3k3/8/8/8/8/8/8/4K3 b k - 0 1"}) {
+        e.ask(std::string("position fen ") + fen + "\n");
+        std::string moves = e.ask("moves\n");
+        for (const char* castling : {"e1g1", "e1c1", "e8g8", "e8c8"})
+            EXPECT_EQ(moves.find(castling), std::string::npos) << fen << ": " << castling;
+    }
+    // the same counts as with no rights at all (Stockfish agrees)
+    e.ask("position fen 4k3/8/8/8/8/8/8/4K2N w K - 0 1\n");
+    EXPECT_EQ(mask_times(e.ask("perft 3\n")), "perft for depth 3\nNodes: 362   time: <t>   Nodes/sec: <t>\n");
+}
+
+TEST_F(Robustness, MatedAndStalematedSidesHaveNoBestMove) {
+    for (const char* fen : {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}) {
+        SCOPED_TRACE(fen);
+        e.ask(std::string("position fen ") + fen + "\n");
+        ASSERT_TRUE(e.send_and_wait_line("go depth 3", "bestmove"));
+        EXPECT_EQ(find_line(e.recent(), "bestmove"), "bestmove a1a1 ");
+        EXPECT_EQ(mask_times(e.ask("perft 3\n")), "perft for depth 3\nNodes: 0   time: <t>   Nodes/sec: <t>\n");
+    }
+}
+
+}  // namespace

@@ -7,16 +7,32 @@
 
 static inline void enter(uint8_t* table, int sq, int flag) { table[sq] = (uint8_t)((table[sq] | flag) + 1); }
 
-// Enters flag along every ray and returns the number of empty squares reached.
-static inline int walk_rays(uint8_t* A, int s, const int* dirs, int flag) {
-    int count = 0;
-    for (int i = 0; dirs[i]; i++) {
-        int d = dirs[i], t = s + d;
-        for (; board[t] == empty; t += d, count++) enter(A, t, flag);
-        enter(A, t, flag);
-    }
+// Enters flag along one ray and returns the number of empty squares reached.
+template <int d>
+static inline int walk_ray(uint8_t* A, int s, int flag) {
+    int t = s + d, count = 0;
+    for (; board[t] == empty; t += d, count++) enter(A, t, flag);
+    enter(A, t, flag);
     return count;
 }
+
+// The rays in the order of bishop_dirs, rook_dirs and queen_dirs.
+// (sequenced: with eight or more attackers the order of entries shows)
+static inline int walk_bishop_rays(uint8_t* A, int s, int flag) {
+    int count = walk_ray<15>(A, s, flag);
+    count += walk_ray<17>(A, s, flag);
+    count += walk_ray<-15>(A, s, flag);
+    return count + walk_ray<-17>(A, s, flag);
+}
+static inline int walk_rook_rays(uint8_t* A, int s, int flag) {
+    int count = walk_ray<-1>(A, s, flag);
+    count += walk_ray<1>(A, s, flag);
+    count += walk_ray<16>(A, s, flag);
+    return count + walk_ray<-16>(A, s, flag);
+}
+static_assert(bishop_dirs[0] == 15 && bishop_dirs[1] == 17 && bishop_dirs[2] == -15 && bishop_dirs[3] == -17);
+static_assert(rook_dirs[0] == -1 && rook_dirs[1] == 1 && rook_dirs[2] == 16 && rook_dirs[3] == -16);
+static_assert(queen_dirs[0] == -1 && queen_dirs[4] == 15);
 
 void eval_pieces() {
     ply_record& r = ply_info[ply];
@@ -33,7 +49,7 @@ void eval_pieces() {
         }
         for (int s = next_list[base | BISHOP]; s <= 127; s = next_list[s]) {
             r.bishops[c]++;
-            int mob = walk_rays(A, s, bishop_dirs, atk_minor);
+            int mob = walk_bishop_rays(A, s, atk_minor);
             L += 330 + bishop_pst[c][s] + bishop_mob[mob];
         }
         const int enemy_king = king_square(e);
@@ -46,13 +62,14 @@ void eval_pieces() {
                 L += 5;
                 if (file_pawns[e][f] == 0) L += 10;
             }
-            int mob = walk_rays(A, s, rook_dirs, atk_rook);
+            int mob = walk_rook_rays(A, s, atk_rook);
             L += rook_mob[mob];
         }
         for (int s = next_list[base | QUEEN]; s <= 127; s = next_list[s]) {
             r.queens[c]++;
             L += 1050 + queen_pst[c][s];
-            walk_rays(A, s, queen_dirs, atk_queen);
+            walk_rook_rays(A, s, atk_queen);
+            walk_bishop_rays(A, s, atk_queen);
         }
 
         const int k = king_square(c);

@@ -35,11 +35,13 @@ struct pawn_entry {
     uint8_t pawns[2];
     uint8_t passed_count[2];
     uint8_t passed[2][16];
+    uint8_t attacks[2][128];  // the pawns' entries in both attack tables
 };
 static constexpr int pawn_cache_size = 2048;
 static pawn_entry pawn_cache[pawn_cache_size];
 
 static void pawn_structure(pawn_entry& e, const square_table* const table[2]) {
+    memset(e.attacks, 0, sizeof e.attacks);
     for (int c = 0; c < 2; c++) {
         e.mg[c] = e.eg[c] = 0;
         e.pawns[c] = 0;
@@ -58,6 +60,9 @@ static void pawn_structure(pawn_entry& e, const square_table* const table[2]) {
             e.file_pawns[c][f + 1]++;
             if (c == 0 ? rk < e.back_pawn_rank[0][f + 1] : rk > e.back_pawn_rank[1][f + 1])
                 e.back_pawn_rank[c][f + 1] = (int16_t)rk;
+            // targets off the 128 cells (pawns on a last rank) are never read
+            for (int k = 0; k < 2; k++)
+                if (int t = s + pawn_dirs[c][k]; t >= 0 && t < 128) enter(e.attacks[c], t, atk_pawn);
         }
     for (int c = 0; c < 2; c++) {
         const int16_t* own_back = e.back_pawn_rank[c];
@@ -99,13 +104,8 @@ void eval_pawns() {
 
     uint64_t key = piece_keys[wings];  // row 0 belongs to no piece
     for (int c = 0; c < 2; c++) {
-        uint8_t* A = attack_ptr[c];
-        const int code = 1 | (c << 3), c1 = pawn_dirs[c][0], c2 = pawn_dirs[c][1];
-        for (int s = next_list[0xb0 | code]; s <= 127; s = next_list[s]) {
-            key ^= piece_keys[code * 128 + s];
-            enter(A, s + c1, atk_pawn);
-            enter(A, s + c2, atk_pawn);
-        }
+        const int code = 1 | (c << 3);
+        for (int s = next_list[0xb0 | code]; s <= 127; s = next_list[s]) key ^= piece_keys[code * 128 + s];
     }
 
     pawn_entry& e = pawn_cache[key % pawn_cache_size];
@@ -113,6 +113,9 @@ void eval_pawns() {
         pawn_structure(e, table);
         e.key = key;
     }
+    // the tables were cleared: the pawns' entries are the whole of them so far
+    memcpy(attack_ptr[0], e.attacks[0], 128);
+    memcpy(attack_ptr[1], e.attacks[1], 128);
     memcpy(file_pawns, e.file_pawns, sizeof file_pawns);
     memcpy(back_pawn_rank, e.back_pawn_rank, sizeof back_pawn_rank);
     for (int c = 0; c < 2; c++) {

@@ -1,16 +1,21 @@
+#include <array>
+
 #include "eval.h"
 #include "movegen/movegen.h"
 
-// shelter value of what stands in front of a king, by colour relative to it
-static inline int shield_value(int v, int c) {
-    if ((v >> 3) != c) return 0;
-    switch (v & 7) {
-        case PAWN: return 18;
-        case KNIGHT: return 2;
-        case BISHOP: return 6;
-        default: return 0;
+// Shelter value of what stands in front of a king, by the king's colour and
+// the board value: own pawn 18, own knight 2, own bishop 6, anything else 0.
+// Row 1 holds the halves (truncated) used for the second rank in front.
+static constexpr auto shield_value = [] {
+    std::array<std::array<std::array<int, 33>, 2>, 2> t{};
+    for (int c = 0; c < 2; c++) {
+        t[0][c][PAWN | (c << 3)] = 18;
+        t[0][c][KNIGHT | (c << 3)] = 2;
+        t[0][c][BISHOP | (c << 3)] = 6;
+        for (int v = 0; v < 33; v++) t[1][c][v] = t[0][c][v] / 2;
     }
-}
+    return t;
+}();
 
 static constexpr int open_file_danger(int pawns_on_file) { return pawns_on_file == 0 ? 1 : 0; }
 
@@ -21,8 +26,8 @@ void eval_king_safety() {
         const int k = king_square(c), f1 = c == 0 ? 16 : -16;
         int shelter = 0;
         for (int d = -1; d <= 1; d++) {
-            shelter += shield_value(board[k + f1 + d], c);
-            shelter += shield_value(board[k + 2 * f1 + d], c) / 2;
+            shelter += shield_value[0][c][board[k + f1 + d]];
+            shelter += shield_value[1][c][board[k + 2 * f1 + d]];
         }
         mg[c] += shelter;
     }

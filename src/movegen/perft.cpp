@@ -7,7 +7,7 @@
 static int64_t perft_reported;  // nodes at the last report line
 
 int perft(int depth) {
-    if (depth <= 0) return 0;
+    if (depth <= 0 || ply >= max_plies - 2) return 0;  // never past the per-ply records
     evaluate();  // the evasion generator reads this ply's attack tables
     if (!move_room_ok()) return 0;
     if (in_check(side)) generate_evasions();

@@ -115,7 +115,9 @@ int unmake_move(int m) {
 
     if (m & move_capture) {
         if (m & move_ep) {
-            if ((to >> 4) == 5) {
+            // by the mover, not by the rank: an e.p. square read from a FEN
+            // need not lie on the sixth or third rank
+            if (s == 0) {
                 list_insert(to - 16, 9);
                 board[to - 16] = 9;
             } else {

@@ -1,0 +1,362 @@
+// Perft against the standard suite, a checked walk that keeps the position's
+// invariants at every node, and the perft command's input handling.
+//
+// perft counts every legal node of every level, so its count for depth d is
+// the sum of the suite's leaf counts for depths 1..d.
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/engine_fixture.h"
+#include "support/engine_process.h"
+
+using namespace velmor_test;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int suite_depth = 3;
+constexpr int walk_depth = 2;
+#else
+constexpr int suite_depth = 4;
+constexpr int walk_depth = 3;
+#endif
+
+struct perft_case {
+    std::string fen;
+    std::map<int, int64_t> leaves;  // by depth
+    int line = 0;
+};
+
+// Board, side, castling and e.p. fields: what identifies a suite position.
+std::string fen_key(const std::string& fen) {
+    std::istringstream in(fen);
+    std::string a, b, c, d;
+    in >> a >> b >> c >> d;
+    return a + " " + b + " " + c + " " + d;
+}
+
+std::vector<perft_case> read_epd(const std::string& path) {
+    std::vector<perft_case> out;
+    std::ifstream in(path);
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+        n++;
+        if (line.empty() || line[0] == '#') continue;
+        perft_case c;
+        c.line = n;
+        size_t semi = line.find(';');
+        c.fen = line.substr(0, semi);
+        while (!c.fen.empty() && c.fen.back() == ' ') c.fen.pop_back();
+        while (semi != std::string::npos) {
+            size_t next = line.find(';', semi + 1);
+            std::istringstream field(line.substr(semi + 1, next == std::string::npos ? std::string::npos : next - semi - 1));
+            std::string tag;
+            int64_t count;
+            if (field >> tag >> count && tag.size() >= 2 && tag[0] == 'D') c.leaves[std::stoi(tag.substr(1))] = count;
+            semi = next;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::vector<std::string> supplement_conflicts;
+
+// The standard suite, its gaps filled from the supplement.
+const std::vector<perft_case>& suite() {
+    static const std::vector<perft_case> cases = [] {
+        std::vector<perft_case> all = read_epd(std::string(VELMOR_TEST_DATA) + "/perft/standard.epd");
+        for (const perft_case& extra : read_epd(std::string(VELMOR_TEST_DATA) + "/perft/supplement.epd"))
+            for (perft_case& c : all)
+                if (fen_key(c.fen) == fen_key(extra.fen))
+                    for (auto [depth, count] : extra.leaves) {
+                        auto [it, added] = c.leaves.emplace(depth, count);
+                        if (!added && it->second != count)
+                            supplement_conflicts.push_back("depth " + std::to_string(depth) + ": " + c.fen);
+                    }
+        return all;
+    }();
+    return cases;
+}
+
+const perft_case* find_case(const std::string& fen) {
+    for (const perft_case& c : suite())
+        if (fen_key(c.fen) == fen_key(fen)) return &c;
+    return nullptr;
+}
+
+// Sum of the leaf counts for depths 1..depth, or -1 when one is missing.
+int64_t cumulative(const perft_case& c, int depth) {
+    int64_t sum = 0;
+    for (int d = 1; d <= depth; d++) {
+        auto it = c.leaves.find(d);
+        if (it == c.leaves.end()) return -1;
+        sum += it->second;
+    }
+    return sum;
+}
+
+// perft from the current position and ply, as the command runs it. The
+// attack tables are spoilt first: perft must build its own, whatever an
+// earlier search left there.
+int64_t perft_nodes(int depth) {
+    memset(attack_store, 0xff, sizeof attack_store);
+    nodes = 0;
+    perft(depth);
+    return nodes;
+}
+
+int64_t leaves_below(int depth) {
+    if (depth <= 0) return 1;
+    return perft_nodes(depth) - (depth > 1 ? perft_nodes(depth - 1) : 0);
+}
+
+// Leaf counts per legal root move, one "move: count" line each (the form
+// stockfish's "go perft" prints, so the two can be compared by eye).
+std::string split(int depth) {
+    ply_info[ply].moves_start = 0;
+    generate_moves();
+    std::vector<int> moves;
+    for (int i = ply_info[ply].moves_start; i < ply_info[ply + 1].moves_start; i++) moves.push_back(move_list[i].move);
+    std::string out;
+    int64_t total = 0;
+    for (int m : moves) {
+        make_move(m);
+        if (!in_check(xside)) {
+            int64_t n = leaves_below(depth - 1);
+            total += n;
+            out += std::string(move_text(m)) + ": " + std::to_string(n) + "\n";
+        }
+        unmake_move(m);
+    }
+    return out + "total: " + std::to_string(total) + "\n";
+}
+
+// A perft written without generate_evasions: every pseudo-legal move is made
+// and filtered by the check test. At every node it checks the position's
+// self-test, the incremental key and that unmake restores board, fields and
+// list contents.
+struct checked_walk {
+    int64_t count = 0;
+    std::string fault;
+
+    void walk(int depth) {
+        if (depth == 0 || !fault.empty()) return;
+        ply_info[ply].moves_start = 0;
+        generate_moves();
+        std::vector<int> moves;
+        for (int i = 0; i < ply_info[ply + 1].moves_start; i++) moves.push_back(move_list[i].move);
+        for (int m : moves) {
+            position_t before = position;
+            const int ply0 = ply;
+            make_move(m);
+            if (!position_is_ok() || hash_key != compute_key()) note("after make", m);
+            if (!in_check(xside)) {
+                count++;
+                walk(depth - 1);
+            }
+            unmake_move(m);
+            if (ply != ply0 || memcmp(before.board_cells, position.board_cells, sizeof before.board_cells) != 0 ||
+                before.castle != castle || before.side != side || before.xside != xside ||
+                before.enpassant != enpassant || before.fifty != fifty || before.total_ply != total_ply ||
+                before.hash_key != hash_key || !position_is_ok())
+                note("after unmake", m);
+            if (!fault.empty()) return;
+        }
+    }
+    void note(const char* where, int m) {
+        if (fault.empty()) fault = std::string(where) + " " + move_text(m);
+    }
+};
+
+std::string case_name(const testing::TestParamInfo<int>& info) {
+    return "line" + std::to_string(suite()[info.param].line);
+}
+
+std::vector<int> case_indexes() {
+    std::vector<int> out;
+    for (size_t i = 0; i < suite().size(); i++) out.push_back((int)i);
+    return out;
+}
+
+class PerftSuite : public testing::TestWithParam<int> {
+protected:
+    void SetUp() override { start_engine(); }
+    const perft_case& c() const { return suite()[GetParam()]; }
+};
+
+}  // namespace
+
+TEST(PerftData, SuiteIsComplete) {
+    ASSERT_EQ(suite().size(), 128u);
+    EXPECT_TRUE(supplement_conflicts.empty()) << supplement_conflicts.front();
+    for (const perft_case& c : suite()) EXPECT_GE(cumulative(c, 4), 0) << "line " << c.line << ": " << c.fen;
+}
+
+TEST_P(PerftSuite, CountsEveryLevel) {
+    for (int d = 1; d <= suite_depth; d++) {
+        int64_t want = cumulative(c(), d);
+        ASSERT_GE(want, 0) << "no count for depth " << d;
+        set_position(c().fen.c_str());
+        ply = 0;
+        int64_t got = perft_nodes(d);
+        EXPECT_EQ(ply, 0);
+        if (got != want) {
+            set_position(c().fen.c_str());
+            ADD_FAILURE() << c().fen << "\ndepth " << d << ": " << got << " nodes, want " << want << " (leaves "
+                          << c().leaves.at(d) << ")\nper move at depth " << d << ":\n"
+                          << split(d);
+            return;
+        }
+    }
+}
+
+// The checked walk agrees with perft, so generate_evasions keeps exactly the
+// legal moves of every position in check on the way.
+TEST_P(PerftSuite, WalkKeepsInvariants) {
+    set_position(c().fen.c_str());
+    ply = 0;
+    checked_walk w;
+    w.walk(walk_depth);
+    ASSERT_EQ(w.fault, "") << c().fen;
+    set_position(c().fen.c_str());
+    ply = 0;
+    EXPECT_EQ(perft_nodes(walk_depth), w.count) << c().fen;
+    EXPECT_EQ(w.count, cumulative(c(), walk_depth)) << c().fen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Standard, PerftSuite, testing::ValuesIn(case_indexes()), case_name);
+
+// ---------------------------------------------------------------- edge cases
+
+TEST_F(EngineTest, PerftEdgeCases) {
+    set_position(start_fen);
+    ply = 0;
+    EXPECT_EQ(perft_nodes(0), 0);
+    EXPECT_EQ(perft_nodes(-1), 0);
+    EXPECT_EQ(perft_nodes(-1000000), 0);
+    EXPECT_EQ(perft_nodes(1), 20);
+    EXPECT_EQ(perft_nodes(2), 420);
+    EXPECT_EQ(perft_nodes(3), 9322);
+    EXPECT_EQ(ply, 0);
+    EXPECT_EQ(hash_key, compute_key());
+
+    // mated positions count nothing at any depth
+    for (const char* fen : {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq -",
+                            "R5k1/5ppp/8/8/8/8/8/6K1 b - -", "7k/5KQ1/8/8/8/8/8/8 b - -"}) {
+        set_position(fen);
+        ply = 0;
+        for (int d = 1; d <= 3; d++) EXPECT_EQ(perft_nodes(d), 0) << fen << " depth " << d;
+    }
+    // stalemate too
+    set_position("7k/5Q2/6K1/8/8/8/8/8 b - -");
+    ply = 0;
+    EXPECT_EQ(perft_nodes(4), 0);
+}
+
+// In check, perft expands through generate_evasions; the count must equal
+// the one found by filtering every pseudo-legal move.
+TEST_F(EngineTest, PerftInCheckMatchesFilteredMoves) {
+    const char* fens[] = {
+        "4k3/8/8/8/1b6/8/8/R3K2R w KQ -",
+        "k3r3/8/8/8/2B5/8/8/4K1N1 w - -",
+        "8/8/8/6k1/4p3/8/8/2B1K3 b - d3",
+        "r3k2r/p1pp1pb1/bn2Qnp1/2qPN3/1p2P3/2N5/PPPBBPPP/R3K2R b KQkq -",
+        "rnbqkbnr/ppp1pppp/8/1B1p4/4P3/8/PPPP1PPP/RNBQK1NR b KQkq -",
+    };
+    for (const char* fen : fens) {
+        set_position(fen);
+        ASSERT_EQ(in_check(side), 1) << fen;
+        for (int d = 1; d <= 3; d++) {
+            set_position(fen);
+            ply = 0;
+            checked_walk w;
+            w.walk(d);
+            ASSERT_EQ(w.fault, "") << fen;
+            set_position(fen);
+            ply = 0;
+            EXPECT_EQ(perft_nodes(d), w.count) << fen << " depth " << d;
+        }
+    }
+}
+
+TEST_F(EngineTest, PerftCommand) {
+    struct {
+        const char* fen;
+        const char* line;
+        const char* out;
+    } cases[] = {
+        {start_fen, "perft 3", "perft for depth 3\nNodes: 9322   time: <t>   Nodes/sec: <t>\n"},
+        {start_fen, "perft 1", "perft for depth 1\nNodes: 20   time: <t>   Nodes/sec: <t>\n"},
+        {start_fen, "perft 0", "perft for depth 0\nNodes: 0   time: <t>   Nodes/sec: <t>\n"},
+        {start_fen, "perft 2 more", "perft for depth 2\nNodes: 420   time: <t>   Nodes/sec: <t>\n"},
+        {start_fen, "perft",
+         "perft: no depth from 0 to 50 given, counting depth 0\nperft for depth 0\nNodes: 0   time: <t>   "
+         "Nodes/sec: <t>\n"},
+        {start_fen, "perft x",
+         "perft: no depth from 0 to 50 given, counting depth 0\nperft for depth 0\nNodes: 0   time: <t>   "
+         "Nodes/sec: <t>\n"},
+        {start_fen, "perft -1",
+         "perft: no depth from 0 to 50 given, counting depth 0\nperft for depth 0\nNodes: 0   time: <t>   "
+         "Nodes/sec: <t>\n"},
+        {start_fen, "perft -4294967295",
+         "perft: no depth from 0 to 50 given, counting depth 0\nperft for depth 0\nNodes: 0   time: <t>   "
+         "Nodes/sec: <t>\n"},
+        {start_fen, "perft 51", "perft: depth 51 is too deep, at most 50\n"},
+        {start_fen, "perft 2147483648", "perft: depth 2147483648 is too deep, at most 50\n"},
+        // a number that wraps to 3 in 32 bits must not count depth 3
+        {start_fen, "perft 4294967299", "perft: depth 4294967299 is too deep, at most 50\n"},
+        {start_fen, "perft 99999999999999999999999", "perft: depth 9223372036854775807 is too deep, at most 50\n"},
+        {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq -", "perft 3",
+         "perft for depth 3\nNodes: 0   time: <t>   Nodes/sec: <t>\n"},
+        {"8/8/8/8/8/8/8/4K3 w - -", "perft 2", "Error, position not playable: needs exactly one king of each colour\n"},
+    };
+    for (const auto& c : cases) {
+        set_position(c.fen);
+        std::string out = run_command(c.line);
+        EXPECT_EQ(mask_times(out), c.out) << c.fen << " / " << c.line;
+        EXPECT_EQ(ply, 0) << c.line;
+        EXPECT_TRUE(position_is_ok()) << c.line;
+    }
+    set_position(start_fen);
+}
+
+// ---------------------------------------------------------------- deep counts
+
+// Minutes, not seconds: run by `make perft-deep` (VELMOR_DEEP_PERFT=1).
+class PerftDeep : public EngineTest {
+protected:
+    void SetUp() override {
+        const char* env = getenv("VELMOR_DEEP_PERFT");
+        if (!env || std::string(env) != "1") GTEST_SKIP() << "set VELMOR_DEEP_PERFT=1 for the deep counts";
+        EngineTest::SetUp();
+    }
+    void expect_count(const char* fen, int depth) {
+        const perft_case* c = find_case(fen);
+        ASSERT_NE(c, nullptr) << fen;
+        int64_t want = cumulative(*c, depth);
+        ASSERT_GE(want, 0) << "no count for depth " << depth;
+        set_position(fen);
+        ply = 0;
+        int64_t got = perft_nodes(depth);
+        if (got != want) {
+            set_position(fen);
+            ADD_FAILURE() << fen << "\ndepth " << depth << ": " << got << " nodes, want " << want
+                          << "\nper move:\n" << split(depth);
+        }
+    }
+};
+
+TEST_F(PerftDeep, StartPositionTo6) { expect_count("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", 6); }
+
+TEST_F(PerftDeep, MiddleGameTo5) {
+    expect_count("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", 5);
+}
+
+TEST_F(PerftDeep, RookPawnEndgameTo6) { expect_count("8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -", 6); }

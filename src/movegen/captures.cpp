@@ -2,13 +2,29 @@
 
 // Captures and queen promotions for quiescence: king first, pawns last.
 
-static inline void add_slider_captures(move_entry* ml, int& n, int from, const int* dirs, int xs) {
-    for (int i = 0; dirs[i]; i++) {
-        int d = dirs[i], t = from + d;
-        while (board[t] == empty) t += d;
-        if ((board[t] >> 3) == xs) ml[n++].move = (from << 8) | t | move_capture;
-    }
+template <int d>
+static inline void add_ray_capture(move_entry* ml, int& n, int from, int xs) {
+    int t = from + d;
+    while (board[t] == empty) t += d;
+    if ((board[t] >> 3) == xs) ml[n++].move = (from << 8) | t | move_capture;
 }
+
+// rays in the order of bishop_dirs and rook_dirs
+static inline void add_bishop_captures(move_entry* ml, int& n, int from, int xs) {
+    add_ray_capture<15>(ml, n, from, xs);
+    add_ray_capture<17>(ml, n, from, xs);
+    add_ray_capture<-15>(ml, n, from, xs);
+    add_ray_capture<-17>(ml, n, from, xs);
+}
+static inline void add_rook_captures(move_entry* ml, int& n, int from, int xs) {
+    add_ray_capture<-1>(ml, n, from, xs);
+    add_ray_capture<1>(ml, n, from, xs);
+    add_ray_capture<16>(ml, n, from, xs);
+    add_ray_capture<-16>(ml, n, from, xs);
+}
+static_assert(bishop_dirs[0] == 15 && bishop_dirs[1] == 17 && bishop_dirs[2] == -15 && bishop_dirs[3] == -17);
+static_assert(rook_dirs[0] == -1 && rook_dirs[1] == 1 && rook_dirs[2] == 16 && rook_dirs[3] == -16);
+static_assert(queen_dirs[0] == -1 && queen_dirs[3] == -16 && queen_dirs[4] == 15 && queen_dirs[7] == -17);
 
 static inline void add_step_captures(move_entry* ml, int& n, int from, const int* dirs, int xs) {
     for (int i = 0; i < 8; i++) {
@@ -26,11 +42,13 @@ int generate_captures() {
     for (int from = next_list[base | KNIGHT]; from <= 127; from = next_list[from])
         add_step_captures(ml, n, from, knight_dirs, xs);
     for (int from = next_list[base | BISHOP]; from <= 127; from = next_list[from])
-        add_slider_captures(ml, n, from, bishop_dirs, xs);
+        add_bishop_captures(ml, n, from, xs);
     for (int from = next_list[base | ROOK]; from <= 127; from = next_list[from])
-        add_slider_captures(ml, n, from, rook_dirs, xs);
-    for (int from = next_list[base | QUEEN]; from <= 127; from = next_list[from])
-        add_slider_captures(ml, n, from, queen_dirs, xs);
+        add_rook_captures(ml, n, from, xs);
+    for (int from = next_list[base | QUEEN]; from <= 127; from = next_list[from]) {
+        add_rook_captures(ml, n, from, xs);
+        add_bishop_captures(ml, n, from, xs);
+    }
 
     const int* pd = pawn_dirs[s];
     const int push = pd[2], enemy_pawn = PAWN | (xs << 3);

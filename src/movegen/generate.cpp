@@ -11,16 +11,29 @@ static inline void add_promotions(move_entry* ml, int& n, int base) {
     ml[n++].move = base | promo_bishop;
 }
 
-static inline void add_slider_moves(move_entry* ml, int& n, int from, const int* dirs, int xs) {
-    for (int i = 0; dirs[i]; i++) {
-        int d = dirs[i], t = from + d;
-        while (board[t] == empty) {
-            ml[n++].move = (from << 8) | t;
-            t += d;
-        }
-        if ((board[t] >> 3) == xs) ml[n++].move = (from << 8) | t | move_capture;
-    }
+template <int d>
+static inline void add_ray_moves(move_entry* ml, int& n, int from, int xs) {
+    int t = from + d;
+    for (; board[t] == empty; t += d) ml[n++].move = (from << 8) | t;
+    if ((board[t] >> 3) == xs) ml[n++].move = (from << 8) | t | move_capture;
 }
+
+// rays in the order of bishop_dirs and rook_dirs (queen_dirs: rook's, then bishop's)
+static inline void add_bishop_moves(move_entry* ml, int& n, int from, int xs) {
+    add_ray_moves<15>(ml, n, from, xs);
+    add_ray_moves<17>(ml, n, from, xs);
+    add_ray_moves<-15>(ml, n, from, xs);
+    add_ray_moves<-17>(ml, n, from, xs);
+}
+static inline void add_rook_moves(move_entry* ml, int& n, int from, int xs) {
+    add_ray_moves<-1>(ml, n, from, xs);
+    add_ray_moves<1>(ml, n, from, xs);
+    add_ray_moves<16>(ml, n, from, xs);
+    add_ray_moves<-16>(ml, n, from, xs);
+}
+static_assert(bishop_dirs[0] == 15 && bishop_dirs[1] == 17 && bishop_dirs[2] == -15 && bishop_dirs[3] == -17);
+static_assert(rook_dirs[0] == -1 && rook_dirs[1] == 1 && rook_dirs[2] == 16 && rook_dirs[3] == -16);
+static_assert(queen_dirs[0] == -1 && queen_dirs[3] == -16 && queen_dirs[4] == 15 && queen_dirs[7] == -17);
 
 int generate_moves() {
     move_entry* ml = move_list.data();
@@ -85,11 +98,13 @@ int generate_moves() {
             else if ((v >> 3) == xs) ml[n++].move = (from << 8) | t | move_capture;
         }
     for (int from = next_list[base | BISHOP]; from <= 127; from = next_list[from])
-        add_slider_moves(ml, n, from, bishop_dirs, xs);
+        add_bishop_moves(ml, n, from, xs);
     for (int from = next_list[base | ROOK]; from <= 127; from = next_list[from])
-        add_slider_moves(ml, n, from, rook_dirs, xs);
-    for (int from = next_list[base | QUEEN]; from <= 127; from = next_list[from])
-        add_slider_moves(ml, n, from, queen_dirs, xs);
+        add_rook_moves(ml, n, from, xs);
+    for (int from = next_list[base | QUEEN]; from <= 127; from = next_list[from]) {
+        add_rook_moves(ml, n, from, xs);
+        add_bishop_moves(ml, n, from, xs);
+    }
 
     ply_info[ply + 1].moves_start = n;
     return 0;

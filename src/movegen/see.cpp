@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "eval/eval.h"
 #include "movegen.h"
 
@@ -30,12 +32,33 @@ int swap_gain(int x, int y, int v) {
     return g > 0 ? g : 0;
 }
 
+// Fills the table as swap_gain would, but bottom-up: an entry for bytes
+// (hi, lo) reads only the entry (lo, next_attackers[hi]) of the slice of
+// the capturer's value, whose two counts add up to one less.
 void build_swap_table() {
     build_attacker_tables();
-    for (int t = 0; t < 6; t++) {
-        int m = see_value[t + 1];
-        for (int i = 0; i < 65536; i++) swap_table[t][i] = (uint8_t)swap_gain(i >> 8, i & 255, m);
-    }
+    auto slice_of_value = [](int v) { return v == 1 ? 0 : v == 3 ? 1 : v == 5 ? 3 : v == 10 ? 4 : 5; };
+    static constexpr int slices[5] = {0, 1, 3, 4, 5};  // values 1, 3, 5, 10, 100; slice 2 copies 1
+    for (int sum = 0; sum <= 14; sum++)
+        for (int chi = 0; chi <= 7; chi++) {
+            int clo = sum - chi;
+            if (clo < 0 || clo > 7) continue;
+            for (int hk = 0; hk < 32; hk++)
+                for (int lk = 0; lk < 32; lk++) {
+                    int hi = hk << 3 | chi, lo = lk << 3 | clo, i = hi * 256 + lo;
+                    for (int t : slices) {
+                        int v = see_value[t + 1], g;
+                        if (chi == 0) g = 0;
+                        else if (clo == 0) g = v;
+                        else {
+                            g = v - swap_table[slice_of_value(least_attacker_value[hi])][lo * 256 + next_attackers[hi]];
+                            if (g < 0) g = 0;
+                        }
+                        swap_table[t][i] = (uint8_t)g;
+                    }
+                }
+        }
+    memcpy(swap_table[2], swap_table[1], sizeof swap_table[1]);
 }
 
 int quicksee(int move) {

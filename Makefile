@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: run test release debug sanitize test-release test-sanitize perft-deep bench fuzz clean deps
+.PHONY: run test release debug sanitize test-release test-sanitize perft-deep bench clean deps
 
 deps:
 	@tools/check-deps.sh
@@ -40,3 +40,8 @@ bench: release
 
 clean:
 	@rm -rf build
+
+# fuzz, fuzz-ci: libFuzzer runs over the command loop and FEN setup
+include fuzz/fuzz.mk
+# match, match-ci: games against stockfish, and the xboard check through polyglot
+include tools/match/match.mk

@@ -18,7 +18,7 @@ const REPO = path.resolve(HERE, '..', '..');
 const USAGE = `usage: node match.js [options]
   --engine PATH        engine A (default build/release/velmor; relative to the repo root)
   --opponent PATH      engine B (default /usr/games/stockfish)
-  --elo N              limit B to UCI_Elo N (default 1350); "off" plays it at full strength
+  --elo N              limit B to UCI_Elo N (default 2000); "off" plays it at full strength
   --games N            number of games (default 20)
   --tc BASE+INC        time control in seconds, e.g. 8+0.1 (default)
   --depth N            play at fixed depth N instead of a clock
@@ -46,7 +46,7 @@ function parseArgs(argv) {
   const o = {
     engine: 'build/release/velmor',
     opponent: '/usr/games/stockfish',
-    elo: '1350',
+    elo: '2000',
     games: 20,
     tc: '8+0.1',
     depth: null,
@@ -181,8 +181,14 @@ async function main() {
   fs.mkdirSync(path.dirname(pgnFile), { recursive: true });
   fs.writeFileSync(pgnFile, '');
 
+  // Stockfish at limited strength lives off the increment with a tenth of a
+  // second left; more overhead than its 10 ms keeps a busy two-core machine
+  // from costing it games on time. Not for A: it is A's timing we test.
+  const given = (list, name) => list.some(([n]) => n.toLowerCase() === name.toLowerCase());
+  const softB = given(oppOptions, 'Move Overhead') ? [] : [['Move Overhead', '100']];
   const cfgA = { label: 'A', cmd: engineA, cwd: path.dirname(engineA), options: o.options, startTimeoutMs: o.startTimeout };
-  const cfgB = { label: 'B', cmd: engineB, cwd: path.dirname(engineB), options: oppOptions, startTimeoutMs: o.startTimeout };
+  const cfgB = { label: 'B', cmd: engineB, cwd: path.dirname(engineB), options: oppOptions, softOptions: softB,
+    startTimeoutMs: o.startTimeout };
 
   const names = { A: path.basename(engineA), B: path.basename(engineB) };
   const faults = { A: {}, B: {} };

@@ -47,6 +47,15 @@ function fmtScore(info) {
   return info.depth !== undefined ? `${s}/${info.depth}` : s;
 }
 
+// h:mm:ss.s as in PGN clock comments.
+function fmtClock(ms) {
+  const tenths = Math.round(Math.max(0, ms) / 100);
+  const h = Math.floor(tenths / 36000);
+  const m = Math.floor((tenths % 36000) / 600);
+  const sec = ((tenths % 600) / 10).toFixed(1).padStart(4, '0');
+  return `${h}:${String(m).padStart(2, '0')}:${sec}`;
+}
+
 // sides: { w: { engine, name, depth }, b: { ... } }
 // mode: { kind: 'time', baseMs, incMs, marginMs, graceMs, timedDepth }
 //     | { kind: 'depth', moveTimeoutMs, graceMs }
@@ -143,9 +152,13 @@ async function playGame({ sides, opening, mode }) {
     moves.push(hit.lan);
     const score = fmtScore(engine.lastInfo);
     const secs = (elapsedMs / 1000).toFixed(elapsedMs < 10 ? 3 : 2) + 's';
-    played.push({ san: hit.san, comment: score ? `${score} ${secs}` : secs });
-    if (mode.kind === 'time') clocks[side] += mode.incMs - elapsedMs;
+    let comment = score ? `${score} ${secs}` : secs;
+    if (mode.kind === 'time') {
+      clocks[side] += mode.incMs - elapsedMs;
+      comment += ` [%clk ${fmtClock(clocks[side])}]`;
+    }
+    played.push({ san: hit.san, comment });
   }
 }
 
-module.exports = { playGame, adjudicate, NO_CLOCK };
+module.exports = { playGame, adjudicate, fmtClock, NO_CLOCK };

@@ -3,8 +3,10 @@
 
 const SEVEN = ['Event', 'Site', 'Date', 'Round', 'White', 'Black', 'Result'];
 
+// PGN allows \" in tag values, but not every reader does (chess.js does
+// not), so quotes become single quotes.
 function quote(v) {
-  return String(v).replace(/\\/g, '\\\\').replace(/"/g, '\\"');
+  return String(v).replace(/\\/g, '/').replace(/"/g, "'");
 }
 
 // Comments may not contain '}'.
@@ -35,9 +37,13 @@ function toPgn(headers, played, result, finalComment) {
   played.forEach((m, i) => {
     if (i % 2 === 0) tokens.push(`${i / 2 + 1}.`);
     tokens.push(m.san);
-    if (m.comment) tokens.push(`{${commentText(m.comment)}}`);
+    // The game's end goes into the last move's comment: some readers
+    // (chess.js among them) reject two comments in a row.
+    const last = i === played.length - 1 && finalComment;
+    const c = [m.comment, last ? finalComment : null].filter(Boolean).join('; ');
+    if (c) tokens.push(`{${commentText(c)}}`);
   });
-  if (finalComment) tokens.push(`{${commentText(finalComment)}}`);
+  if (!played.length && finalComment) tokens.push(`{${commentText(finalComment)}}`);
   tokens.push(result);
   return `${head}\n\n${wrap(tokens)}\n\n`;
 }

@@ -61,3 +61,11 @@ test('a bad opening line is rejected with its line number', () => {
   fs.writeFileSync(f, '# c\nGood: e4 e5\nBad: e4 e4\n');
   assert.throws(() => loadOpenings(f), /o\.txt:3: "e4" is not legal in Bad/);
 });
+
+test('clock comments carry over minutes and hours', () => {
+  const { fmtClock } = require('../lib/game');
+  assert.strictEqual(fmtClock(7290), '0:00:07.3');
+  assert.strictEqual(fmtClock(59960), '0:01:00.0');
+  assert.strictEqual(fmtClock(3723456), '1:02:03.5');
+  assert.strictEqual(fmtClock(-40), '0:00:00.0');
+});

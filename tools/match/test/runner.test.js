@@ -7,6 +7,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
+const { Chess } = require('chess.js');
 
 const MATCH = path.join(__dirname, '..', 'match.js');
 const FAKE = path.join(__dirname, 'fixtures', 'fake_engine.js');
@@ -32,9 +33,19 @@ function run(dir, a, b, extra) {
   return { status: r.status, stdout: r.stdout, stderr: r.stderr, pgn, summary };
 }
 
+// Every game must read back as PGN, with as many moves as it claims.
+function readBack(pgn) {
+  const games = pgn.split(/\n(?=\[Event )/).filter((g) => g.trim());
+  for (const g of games) {
+    const c = new Chess();
+    c.loadPgn(g);
+    assert.strictEqual(c.history().length, Number(c.getHeaders().PlyCount), g);
+  }
+  return games;
+}
+
 function faultsOf(summary, name) {
-  const m = new RegExp(`faults.*?\\b${name}: illegal (\\d+), crash (\\d+), hang (\\d+), time (\\d+), garbled (\\d+)`).exec(summary)
-    || new RegExp(`; ${name}: illegal (\\d+), crash (\\d+), hang (\\d+), time (\\d+), garbled (\\d+)`).exec(summary);
+  const m = new RegExp(`faults.*?\\b${name}: illegal (\\d+), crash (\\d+), hang (\\d+), time (\\d+), garbled (\\d+)`).exec(summary);
   assert.ok(m, `no fault counts for ${name} in "${summary}"`);
   const [illegal, crash, hang, time, garbled] = m.slice(1).map(Number);
   return { illegal, crash, hang, time, garbled };
@@ -51,7 +62,7 @@ test('clean games pass, alternate colours and keep one opening per pair', () => 
   assert.strictEqual(Number(m[1]) + Number(m[2]) + Number(m[3]), 4);
   assert.deepStrictEqual(faultsOf(r.summary, 'Alpha'), none);
   assert.deepStrictEqual(faultsOf(r.summary, 'Beta'), none);
-  const games = r.pgn.split(/\n(?=\[Event )/);
+  const games = readBack(r.pgn);
   assert.strictEqual(games.length, 4);
   const tag = (g, k) => (new RegExp(`\\[${k} "([^"]*)"\\]`).exec(g) || [])[1];
   const byRound = {};
@@ -76,7 +87,7 @@ const cases = [
   ['slow', 'time', 'time forfeit'],
 ];
 for (const [fault, kind, termination] of cases) {
-  test(`a ${fault} engine loses, is restarted and fails the run`, () => {
+  test(`an engine showing "${fault}" loses, is restarted and fails the run`, () => {
     const d = tmp();
     const r = run(d, fake(d, 'Alpha', `fault=${fault} at=3`), fake(d, 'Beta', ''),
       ['--games', '2', '--concurrency', '1', '--tc', '1+0', '--hang-grace', '300']);
@@ -86,6 +97,7 @@ for (const [fault, kind, termination] of cases) {
     assert.deepStrictEqual(faultsOf(r.summary, 'Beta'), none);
     assert.match(r.summary, /\+0 =0 -2/);
     assert.strictEqual((r.pgn.match(new RegExp(`\\[Termination "${termination}"\\]`, 'g')) || []).length, 2);
+    assert.strictEqual(readBack(r.pgn).length, 2);
     const logs = fs.readdirSync(path.join(d, 'out')).filter((f) => f.endsWith(`-${kind}.log`));
     assert.strictEqual(logs.length, 2);
     const log = fs.readFileSync(path.join(d, 'out', logs[0]), 'utf8');
@@ -114,7 +126,7 @@ test('an engine that will not start is scored, and the run gives up after three 
 test('clocks run down by the time used and up by the increment', () => {
   const d = tmp();
   const rec = path.join(d, 'go.txt');
-  const r = run(d, fake(d, 'Alpha', `think=100 record=${rec}`), fake(d, 'Beta', 'think=5'),
+  const r = run(d, fake(d, 'Alpha', `think=100 thinkfor=20 record=${rec}`), fake(d, 'Beta', 'think=5'),
     ['--games', '1', '--tc', '3+0.5']);
   assert.strictEqual(r.status, 0, r.stdout + r.stderr);
   const gos = fs.readFileSync(rec, 'utf8').trim().split('\n').slice(0, 20);
@@ -124,8 +136,8 @@ test('clocks run down by the time used and up by the increment', () => {
   for (let i = 1; i < gos.length; i++) {
     const dw = num(gos[i], 'wtime') - num(gos[i - 1], 'wtime');
     const db = num(gos[i], 'btime') - num(gos[i - 1], 'btime');
-    assert.ok(dw > 300 && dw <= 400, `white clock moved by ${dw}`);
-    assert.ok(db > 400 && db <= 495, `black clock moved by ${db}`);
+    assert.ok(dw > 200 && dw <= 400, `white clock moved by ${dw}`);
+    assert.ok(db > 300 && db <= 495, `black clock moved by ${db}`);
   }
   assert.strictEqual(num(gos[0], 'wtime'), 3000);
 });

@@ -1,0 +1,78 @@
+# Matches against Debian's stockfish and the xboard check through polyglot.
+# Included from the top-level Makefile, which provides the `release` target
+# that builds build/release/velmor.
+#
+#   make match-ci      short gate: a few dozen fast games plus the polyglot check
+#   make match         longer run by hand; tune with the MATCH_* variables below
+
+MATCH_DIR := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
+MATCH_REPO := $(abspath $(MATCH_DIR)/../..)
+
+MATCH_ENGINE ?= $(MATCH_REPO)/build/release/velmor
+MATCH_STOCKFISH ?= /usr/games/stockfish
+MATCH_POLYGLOT ?= /usr/games/polyglot
+MATCH_GAMES ?= 200
+MATCH_TC ?= 10+0.1
+MATCH_ELO ?= 2000
+MATCH_CONCURRENCY ?= 2
+MATCH_OUT ?= $(MATCH_DIR)/out
+# Extra options for match.js, e.g. MATCH_ARGS='--option Hash=64'
+MATCH_ARGS ?=
+
+# The gate: sized to finish well inside 12 minutes on two cores.
+MATCH_CI_GAMES ?= 16
+MATCH_CI_TC ?= 8+0.1
+MATCH_CI_DEPTH_GAMES ?= 8
+MATCH_CI_DEPTH ?= 6
+
+MATCH_RUN = cd $(MATCH_DIR) && node match.js --engine $(MATCH_ENGINE) --opponent $(MATCH_STOCKFISH) \
+	--concurrency $(MATCH_CONCURRENCY) --out $(MATCH_OUT) $(MATCH_ARGS)
+
+.PHONY: match-ci match match-deps match-tools match-test match-polyglot
+
+# stockfish, polyglot and node come from Debian; install them only when
+# missing, and only where we may.
+match-tools:
+	@missing=""; \
+	[ -x "$(MATCH_STOCKFISH)" ] || missing="$$missing stockfish"; \
+	[ -x "$(MATCH_POLYGLOT)" ] || missing="$$missing polyglot"; \
+	command -v node >/dev/null 2>&1 || missing="$$missing nodejs"; \
+	command -v npm >/dev/null 2>&1 || missing="$$missing npm"; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then \
+	    echo "match: installing$$missing"; \
+	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null || exit 1; \
+	  else \
+	    echo "match: missing$$missing; install them first, e.g.: sudo apt-get install$$missing" >&2; \
+	    exit 1; \
+	  fi; \
+	fi; \
+	for t in "$(MATCH_STOCKFISH)" "$(MATCH_POLYGLOT)"; do \
+	  [ -x "$$t" ] || { echo "match: $$t still missing after install" >&2; exit 1; }; \
+	done
+
+# npm ci only when the lock file changed since the last install.
+$(MATCH_DIR)/node_modules/.installed: $(MATCH_DIR)/package-lock.json | match-tools
+	cd $(MATCH_DIR) && npm ci --no-audit --no-fund
+	touch $@
+
+match-deps: match-tools $(MATCH_DIR)/node_modules/.installed
+
+# The runner's own tests, against scripted engines.
+match-test: match-deps
+	cd $(MATCH_DIR) && npm test
+
+match-polyglot: release match-deps
+	cd $(MATCH_DIR) && node polyglot_check.js --engine $(MATCH_ENGINE) --polyglot $(MATCH_POLYGLOT)
+
+# All three parts run even when one fails, so one log shows every fault.
+match-ci: release match-deps match-test
+	@st=0; \
+	( $(MATCH_RUN) --elo $(MATCH_ELO) --games $(MATCH_CI_GAMES) --tc $(MATCH_CI_TC) ) || st=1; \
+	( $(MATCH_RUN) --elo $(MATCH_ELO) --games $(MATCH_CI_DEPTH_GAMES) --depth $(MATCH_CI_DEPTH) ) || st=1; \
+	( cd $(MATCH_DIR) && node polyglot_check.js --engine $(MATCH_ENGINE) --polyglot $(MATCH_POLYGLOT) ) || st=1; \
+	if [ $$st -ne 0 ]; then echo "match-ci: FAILED (see above; PGN and fault logs in $(MATCH_OUT))" >&2; fi; \
+	exit $$st
+
+match: release match-deps
+	$(MATCH_RUN) --elo $(MATCH_ELO) --games $(MATCH_GAMES) --tc $(MATCH_TC)

@@ -15,21 +15,6 @@ namespace {
 
 int sq(const char* t) { return (t[0] - 'a') + 16 * (t[1] - '1'); }
 
-std::vector<std::string> words(const char* line) {
-    std::vector<std::string> out;
-    std::string w;
-    for (const char* p = line;; p++) {
-        if (*p == ' ' || *p == '\0') {
-            if (!w.empty()) out.push_back(w);
-            w.clear();
-            if (!*p) break;
-        } else {
-            w += *p;
-        }
-    }
-    return out;
-}
-
 void play(const char* text) {
     int m = parse_move(text);
     ASSERT_NE(m, 0) << "no move " << text;

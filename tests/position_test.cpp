@@ -62,21 +62,6 @@ void play(const char* text) {
     if (m) make_move(m);
 }
 
-std::vector<std::string> words(const char* line) {
-    std::vector<std::string> out;
-    std::string w;
-    for (const char* p = line; ; p++) {
-        if (*p == ' ' || *p == '\0') {
-            if (!w.empty()) out.push_back(w);
-            w.clear();
-            if (!*p) break;
-        } else {
-            w += *p;
-        }
-    }
-    return out;
-}
-
 void play_all(const char* moves) {
     for (const auto& w : words(moves)) play(w.c_str());
 }

@@ -46,6 +46,18 @@ int find_checkers() {
     return count;
 }
 
+// A pawn move, or its four promotions (queen, knight, rook, bishop) onto the last rank.
+static inline void add_pawn_move(move_entry* ml, int& n, int m, bool promotes) {
+    if (!promotes) {
+        ml[n++].move = m;
+        return;
+    }
+    ml[n++].move = m | promo_queen;
+    ml[n++].move = m | promo_knight;
+    ml[n++].move = m | promo_rook;
+    ml[n++].move = m | promo_bishop;
+}
+
 int generate_evasions() {
     move_entry* ml = move_list.data();
     int n = ply_info[ply].moves_start;
@@ -92,15 +104,7 @@ int generate_evasions() {
                 int t = from + pd[c], v = board[t];
                 if ((v >> 3) == xs) {
                     if (evasion_targets[t]) {
-                        int m = (from << 8) | t | move_capture | move_pawn;
-                        if (rr == 6) {
-                            ml[n++].move = m | promo_queen;
-                            ml[n++].move = m | promo_knight;
-                            ml[n++].move = m | promo_rook;
-                            ml[n++].move = m | promo_bishop;
-                        } else {
-                            ml[n++].move = m;
-                        }
+                        add_pawn_move(ml, n, (from << 8) | t | move_capture | move_pawn, rr == 6);
                     }
                 } else if (v == empty && t == enpassant && !evasion_targets[t] && board[t - push] == enemy_pawn) {
                     // the square behind a checking pawn is never marked
@@ -110,15 +114,7 @@ int generate_evasions() {
             int s1 = from + push;
             if (board[s1] == empty) {
                 if (evasion_targets[s1]) {
-                    int m = (from << 8) | s1 | move_pawn;
-                    if (rr == 6) {
-                        ml[n++].move = m | promo_queen;
-                        ml[n++].move = m | promo_knight;
-                        ml[n++].move = m | promo_rook;
-                        ml[n++].move = m | promo_bishop;
-                    } else {
-                        ml[n++].move = m;
-                    }
+                    add_pawn_move(ml, n, (from << 8) | s1 | move_pawn, rr == 6);
                 }
                 int s2 = s1 + push;
                 if (rr == 1 && board[s2] == empty && evasion_targets[s2]) ml[n++].move = (from << 8) | s2 | move_pawn;

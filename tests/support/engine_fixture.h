@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "eval/eval.h"
@@ -67,6 +68,22 @@ inline void set_position(const char* fen) {
     for (int s = 0; s < 128; s++)
         if (square_is_ok(s) && board[s] != empty && (board[s] & 7) != KING) material += piece_value[board[s]];
     ply_info[0].material = material;
+}
+
+// The blank-separated words of a line.
+inline std::vector<std::string> words(const char* line) {
+    std::vector<std::string> out;
+    std::string w;
+    for (const char* p = line;; p++) {
+        if (*p == ' ' || *p == '\0') {
+            if (!w.empty()) out.push_back(w);
+            w.clear();
+            if (!*p) break;
+        } else {
+            w += *p;
+        }
+    }
+    return out;
 }
 
 class EngineTest : public testing::Test {

@@ -4,9 +4,15 @@
 const { Chess } = require('chess.js');
 const { EngineFault } = require('./uci');
 
-// A huge clock for fixed-depth games: Velmor budgets time from the last
-// wtime/btime it saw even when given a depth, and would stop almost at once.
-const NO_CLOCK = 100000000;
+// Fixed-depth games still send a clock: Velmor budgets time from the last
+// wtime/btime it saw even when given a depth (and would stop almost at once
+// without one), and its check extensions can make a fixed depth take minutes
+// in a mating attack. With movestogo 1 it spends eight tenths of the clock at
+// most, so the clock is sized to a quarter of the move timeout: the depth
+// decides the move, and the clock only keeps a runaway search finite.
+function depthClockMs(moveTimeoutMs) {
+  return Math.max(1000, Math.floor((moveTimeoutMs * 5) / 16));
+}
 
 // Result of the rules alone, or null while the game goes on.
 function adjudicate(chess) {
@@ -113,7 +119,8 @@ async function playGame({ sides, opening, mode }) {
       if (mode.timedDepth) goCmd += ` depth ${mode.timedDepth}`;
       deadline = clocks[side] + mode.marginMs;
     } else {
-      goCmd = `go depth ${sides[side].depth} wtime ${NO_CLOCK} btime ${NO_CLOCK}`;
+      const clock = depthClockMs(mode.moveTimeoutMs);
+      goCmd = `go depth ${sides[side].depth} wtime ${clock} btime ${clock} movestogo 1`;
       deadline = mode.moveTimeoutMs;
     }
 
@@ -161,4 +168,4 @@ async function playGame({ sides, opening, mode }) {
   }
 }
 
-module.exports = { playGame, adjudicate, fmtClock, NO_CLOCK };
+module.exports = { playGame, adjudicate, fmtClock, depthClockMs };

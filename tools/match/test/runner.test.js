@@ -142,13 +142,14 @@ test('clocks run down by the time used and up by the increment', () => {
   assert.strictEqual(num(gos[0], 'wtime'), 3000);
 });
 
-test('fixed-depth games send the depth with a clock too large to matter', () => {
+test('fixed-depth games send the depth with a safety clock of a quarter of the move timeout', () => {
   const d = tmp();
   const rec = path.join(d, 'go.txt');
   const r = run(d, fake(d, 'Alpha', `record=${rec}`), fake(d, 'Beta', ''), ['--games', '1', '--depth', '3']);
   assert.strictEqual(r.status, 0, r.stdout + r.stderr);
   const gos = fs.readFileSync(rec, 'utf8').trim().split('\n');
-  for (const g of gos) assert.strictEqual(g, 'go depth 3 wtime 100000000 btime 100000000');
+  // 60 s move timeout: clock 18750 ms, of which movestogo 1 lets Velmor spend 15 s
+  for (const g of gos) assert.strictEqual(g, 'go depth 3 wtime 18750 btime 18750 movestogo 1');
   assert.match(r.pgn, /\[TimeControl "-"\]/);
 });
 

@@ -37,7 +37,7 @@ struct pawn_entry {
     uint8_t passed[2][16];
     uint8_t attacks[2][128];  // the pawns' entries in both attack tables
 };
-static constexpr int pawn_cache_size = 2048;
+static constexpr int pawn_cache_size = 1024;
 static pawn_entry pawn_cache[pawn_cache_size];
 
 static void pawn_structure(pawn_entry& e, const square_table* const table[2]) {

@@ -115,6 +115,9 @@ TEST_F(Robustness, MoveCommandsStopAtTheRecordLimit) {
     // taking one back makes room for one
     EXPECT_EQ(e.ask("undo\n"), "unmaking move: 0x7655\n");
     EXPECT_EQ(e.ask("g8f6\nmove f3g1\n"), "Error, too many moves: f3g1 \n");
+    // a position command makes its moves from record 0, whatever ply was
+    EXPECT_EQ(e.ask("position startpos moves e2e4 e7e5\n"), "");
+    EXPECT_EQ(find_line(e.ask("board\n"), "total ply: "), "total ply: 2");
     // a search starts from ply 0 again
     ASSERT_TRUE(e.send_and_wait_line("go depth 1", "bestmove"));
     EXPECT_EQ(e.ask(""), "");

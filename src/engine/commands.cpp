@@ -111,13 +111,13 @@ static void position_command(char* args) {
     p += 5;
     while (is_blank(*p)) p++;
     while (*p) {
+        ply = 0;  // every move of the list is made from record 0
         if (unplayable_refusal() || !command_move_room(p)) return;
         int m = parse_move(p);
         if (!m) {
             printf("Error, Invalid move: %s \n", p);
             return;
         }
-        ply = 0;
         make_move(m);
         while ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9')) p++;
         while (is_blank(*p)) p++;

@@ -102,11 +102,7 @@ void eval_pawns() {
         wings = 2;
     }
 
-    uint64_t key = piece_keys[wings];  // row 0 belongs to no piece
-    for (int c = 0; c < 2; c++) {
-        const int code = 1 | (c << 3);
-        for (int s = next_list[0xb0 | code]; s <= 127; s = next_list[s]) key ^= piece_keys[code * 128 + s];
-    }
+    const uint64_t key = pawn_key ^ piece_keys[wings];  // row 0 of the keys belongs to no piece
 
     pawn_entry& e = pawn_cache[key % pawn_cache_size];
     if (e.key != key) {

@@ -31,5 +31,5 @@ bool position_is_ok() {
         if (n != counted[p]) return false;
     }
     if (xside != (side ^ 1)) return false;
-    return hash_key == compute_key();
+    return hash_key == compute_key() && pawn_key == compute_pawn_key();
 }

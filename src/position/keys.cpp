@@ -40,3 +40,10 @@ uint64_t compute_key() {
     if (side == 1) key ^= side_key;
     return key;
 }
+
+uint64_t compute_pawn_key() {
+    uint64_t key = 0;
+    for (int c : {1, 9})
+        for (int q = next_list[0xb0 | c]; q <= 127; q = next_list[q]) key ^= piece_keys[c * 128 + q];
+    return key;
+}

@@ -18,6 +18,7 @@ int make_move(int m) {
     int from = move_from(m), to = move_to(m), s = side;
 
     r.saved_key = hash_key;
+    r.saved_pawn_key = pawn_key;
     r.saved_fifty = fifty;
     r.saved_castle = castle;
     r.saved_enpassant = enpassant;
@@ -38,9 +39,11 @@ int make_move(int m) {
             r.captured = s == 0 ? 9 : 1;
             board[e] = empty;
             key ^= piece_keys[r.captured * 128 + e];
+            pawn_key ^= piece_keys[r.captured * 128 + e];
         } else {
             list_remove(to);
             key ^= piece_keys[r.captured * 128 + to];
+            if ((r.captured & 7) == PAWN) pawn_key ^= piece_keys[r.captured * 128 + to];
         }
         material -= piece_value[r.captured];
     }
@@ -57,6 +60,7 @@ int make_move(int m) {
         list_move(from, to);
     }
     key ^= piece_keys[q * 128 + to];
+    if ((p & 7) == PAWN) pawn_key ^= piece_keys[p * 128 + from] ^ (q == p ? piece_keys[p * 128 + to] : 0);
     board[from] = empty;
 
     if (m & move_castle) {
@@ -98,6 +102,7 @@ int unmake_move(int m) {
     int from = move_from(m), to = move_to(m), s = side;
 
     hash_key = r.saved_key;
+    pawn_key = r.saved_pawn_key;
     enpassant = r.saved_enpassant;
     castle = r.saved_castle;
     fifty = r.saved_fifty;

@@ -48,6 +48,7 @@ struct position_t {
     int32_t fifty;
     int32_t total_ply;         // half-moves since setup; indexes game_history
     uint64_t hash_key;         // pieces, castle and side; not the e.p. square
+    uint64_t pawn_key;         // the pawns' part of the piece keys alone
 };
 extern position_t position;
 
@@ -61,6 +62,7 @@ inline constexpr int32_t& enpassant = position.enpassant;
 inline constexpr int32_t& fifty = position.fifty;
 inline constexpr int32_t& total_ply = position.total_ply;
 inline constexpr uint64_t& hash_key = position.hash_key;
+inline constexpr uint64_t& pawn_key = position.pawn_key;
 
 inline int king_square(int s) { return next_list[0xb6 | (s << 3)]; }
 
@@ -115,6 +117,7 @@ struct ply_record {
     int32_t saved_enpassant, saved_castle, saved_fifty;
     int32_t captured;  // board value on the captured square; empty if none; 0 for null
     uint64_t saved_key;
+    uint64_t saved_pawn_key;
 };
 
 struct history_entry {
@@ -134,6 +137,7 @@ extern const uint64_t side_key;
 extern const std::array<uint64_t, 16> castle_keys;
 extern const std::array<uint64_t, 15 * 128> piece_keys;
 uint64_t compute_key();
+uint64_t compute_pawn_key();
 
 // ---- setup ----
 extern const char start_fen[];

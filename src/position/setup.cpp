@@ -36,6 +36,7 @@ void clear_position() {
     fifty = 0;
     total_ply = 0;
     hash_key = 0;
+    pawn_key = 0;
 }
 
 static int fen_piece_code(char c) {
@@ -46,6 +47,14 @@ static int fen_piece_code(char c) {
         case 'r': return 12; case 'q': return 13; case 'k': return 14;
         default: return 0;
     }
+}
+
+// The pieces read so far stay, with the cleared fields and a hash key of 0;
+// the pawn key (ours, for the evaluation's cache) still matches the pawns.
+static int fen_error() {
+    printf("FEN error \n");
+    pawn_key = compute_pawn_key();
+    return -1;
 }
 
 int setup_fen(const char* text) {
@@ -66,18 +75,14 @@ int setup_fen(const char* text) {
                 break;
             }
         } else if (c >= '1' && c <= '8') {
-            if (file + (c - '0') > 8) {
-                printf("FEN error \n");
-                return -1;
-            }
+            if (file + (c - '0') > 8) return fen_error();
             file += c - '0';  // squares stay empty from the clear
         } else if (int p = fen_piece_code(c); p && file < 8) {
             board[rank * 16 + file] = p;
             list_insert(rank * 16 + file, p);
             file++;
         } else {
-            printf("FEN error \n");
-            return -1;
+            return fen_error();
         }
     }
 
@@ -104,6 +109,7 @@ int setup_fen(const char* text) {
     else enpassant = (c - 'a') + 16 * (d - '1');
 
     hash_key = compute_key();
+    pawn_key = compute_pawn_key();
     return 0;
 }
 

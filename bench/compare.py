@@ -116,9 +116,10 @@ def peak_rss_kb(path):
     with tempfile.NamedTemporaryFile("r") as out:
         p = subprocess.Popen([gnu_time, "-f", "%M", "-o", out.name, path], stdin=subprocess.PIPE,
                              stdout=subprocess.DEVNULL, text=True)
-        p.stdin.write("uci\nisready\nposition startpos\n")
+        # a search fills the transposition table and the evaluation's caches
+        p.stdin.write("uci\nposition startpos\ngo depth 11 wtime 100000000 btime 100000000\n")
         p.stdin.flush()
-        time.sleep(0.3)
+        time.sleep(8)
         p.stdin.write("quit\n")
         p.stdin.flush()
         p.wait(timeout=60)
@@ -204,7 +205,7 @@ def main():
         print("  depth %d %-66s %10d nodes %12.0f nps" % (depth, fen, n, nps))
 
     rss = peak_rss_kb(args.velmor)
-    print("peak resident memory (velmor, default Hash): %s" % ("%d kB" % rss if rss else "n/a (needs GNU time)"))
+    print("peak resident memory (velmor, default Hash, after a depth-11 search): %s" % ("%d kB" % rss if rss else "n/a (needs GNU time)"))
 
     if args.callgrind:
         r = callgrind_per_node(args.velmor, 7)

@@ -48,6 +48,24 @@ int attacked(int by, int square);
 inline int in_check(int colour) { return attacked(colour ^ 1, king_square(colour)); }
 int gives_check(int move);
 
+// After make_move(m): 1 when m left the mover's king attacked, exactly as
+// in_check(xside) answers. A king that was not in check before the move can
+// only be exposed by its own step, by an e.p. capture, or by the moved piece
+// leaving a line between the king and an enemy slider: only those cases need
+// the full test; the rest is one look along the line through m's from-square.
+inline int move_exposes_king(int m, int was_in_check) {
+    const int k = king_square(xside);
+    if (was_in_check || move_to(m) == k || (m & move_ep)) return in_check(xside);
+    const delta_entry& line = delta_table[k - move_from(m)];
+    if (!line.step) return 0;
+    int t = k + line.step;
+    while (board[t] == empty) t += line.step;
+    const int v = board[t];
+    if ((v >> 3) != side) return 0;
+    const int kind = v & 7;
+    return kind == QUEEN || kind == ((line.attack_mask & 8) ? BISHOP : ROOK);
+}
+
 // ---- generators: write the current ply's list, end in ply_info[ply + 1] ----
 int generate_moves();
 int generate_captures();

@@ -10,7 +10,8 @@ int perft(int depth) {
     if (depth <= 0 || ply >= max_plies - 2) return 0;  // never past the per-ply records
     evaluate();  // the evasion generator reads this ply's attack tables
     if (!move_room_ok()) return 0;
-    if (in_check(side)) generate_evasions();
+    const int checked = in_check(side);
+    if (checked) generate_evasions();
     else generate_moves();
     for (int i = ply_info[ply].moves_start; i < ply_info[ply + 1].moves_start; i++) {
         int m = move_list[i].move;
@@ -21,7 +22,7 @@ int perft(int depth) {
             printf("   nodes %lld   change: %lld\n", (long long)nodes, (long long)(nodes - perft_reported));
             perft_reported = nodes;
         }
-        if (!in_check(xside)) {
+        if (!move_exposes_king(m, checked)) {
             nodes++;
             perft(depth - 1);
         }

@@ -24,9 +24,10 @@ int quiesce(int alpha, int beta) {
     }
 
     int best = alpha > stand_pat ? alpha : stand_pat;
+    const int checked = in_check(side);
     for (int m; (m = pick_move());) {
         make_move(m);
-        if (in_check(xside)) {
+        if (move_exposes_king(m, checked)) {
             unmake_move(m);
             continue;
         }

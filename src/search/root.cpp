@@ -49,9 +49,10 @@ int search_root(int depth, int alpha, int beta) {
     evaluate();
     generate_moves();
     score_moves(pv[0][0]);
+    const int checked = in_check(side);
     for (int m; (m = pick_move());) {
         make_move(m);
-        if (in_check(xside)) {
+        if (move_exposes_king(m, checked)) {
             unmake_move(m);
             if (stop_search) return root_best_score;
             continue;

@@ -82,10 +82,11 @@ int search(int depth, int alpha, int beta, int null_ok) {
     // step 13-14: the moves
     int best = -mate_score, legal = 0, bound = upper_bound, best_move = 0;
     score_moves(hash_move);
+    const int checked = in_check(side);
     for (int m; (m = pick_move());) {
         const int gives = gives_check(m);
         make_move(m);
-        if (in_check(xside)) {
+        if (move_exposes_king(m, checked)) {
             unmake_move(m);
             if (stop_search) return best;
             continue;

@@ -1,5 +1,3 @@
-#include <cstring>
-
 #include "eval.h"
 
 uint8_t attack_store[max_plies][2][attack_margin + 128 + attack_margin];
@@ -9,16 +7,12 @@ int32_t king_danger[2];
 int16_t file_pawns[2][10];
 int16_t back_pawn_rank[2][10];
 
+// The clearing of the attack tables and the reset of the pawn file data are
+// done by eval_pawns, which writes both whole from its cache entry (an entry
+// starts from cleared tables and reset files).
 void eval_reset() {
     ply_record& r = ply_info[ply];
     attack_point_at(ply);
-    memset(attack_ptr[0], 0, 128);
-    memset(attack_ptr[1], 0, 128);
-    memset(file_pawns, 0, sizeof file_pawns);
-    for (int f = 0; f < 10; f++) {
-        back_pawn_rank[0][f] = 6;
-        back_pawn_rank[1][f] = 1;
-    }
     for (int c = 0; c < 2; c++) r.pawns[c] = r.knights[c] = r.bishops[c] = r.rooks[c] = r.queens[c] = 0;
     mg[0] = mg[1] = eg[0] = eg[1] = 0;
 }

@@ -109,7 +109,8 @@ void eval_pawns() {
         pawn_structure(e, table);
         e.key = key;
     }
-    // the tables were cleared: the pawns' entries are the whole of them so far
+    // the pawns' entries are the whole of both tables so far (the entry's
+    // tables start cleared), and the file data replace the reset values
     memcpy(attack_ptr[0], e.attacks[0], 128);
     memcpy(attack_ptr[1], e.attacks[1], 128);
     memcpy(file_pawns, e.file_pawns, sizeof file_pawns);

@@ -59,17 +59,6 @@ bool stockfish_perft(engine_process& sf, const std::string& position, int depth,
     return false;
 }
 
-int64_t perft_nodes(int depth) {
-    nodes = 0;
-    perft(depth);
-    return nodes;
-}
-
-int64_t leaves_below(int depth) {
-    if (depth <= 0) return 1;
-    return perft_nodes(depth) - (depth > 1 ? perft_nodes(depth - 1) : 0);
-}
-
 // Our leaf counts per legal root move from the current position at ply 0.
 split_t our_split(int depth) {
     ply = 0;

@@ -102,21 +102,6 @@ int64_t cumulative(const perft_case& c, int depth) {
     return sum;
 }
 
-// perft from the current position and ply, as the command runs it. The
-// attack tables are spoilt first: perft must build its own, whatever an
-// earlier search left there.
-int64_t perft_nodes(int depth) {
-    memset(attack_store, 0xff, sizeof attack_store);
-    nodes = 0;
-    perft(depth);
-    return nodes;
-}
-
-int64_t leaves_below(int depth) {
-    if (depth <= 0) return 1;
-    return perft_nodes(depth) - (depth > 1 ? perft_nodes(depth - 1) : 0);
-}
-
 // Leaf counts per legal root move, one "move: count" line each (the form
 // stockfish's "go perft" prints, so the two can be compared by eye).
 std::string split(int depth) {

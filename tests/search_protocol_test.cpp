@@ -166,6 +166,15 @@ engine_process& uci_engine(engine_process& e) {
     return e;
 }
 
+// Starts go infinite from the start position and waits until it is well under way.
+bool start_infinite(engine_process& e) {
+    uci_engine(e);
+    e.send("position startpos");
+    e.mark();
+    e.send("go infinite");
+    return e.read_until_contains("info depth 4 ", 20000);
+}
+
 }  // namespace
 
 // ---- tactics ----
@@ -309,11 +318,7 @@ TEST(SearchProtocol, StopInTheSameWriteAsGo) {
 TEST(SearchProtocol, StopIsReadWithoutRegardToCaseAndByItsFirstFourLetters) {
     for (const char* word : {"STOP", "Stop", "stopx"}) {
         engine_process e;
-        uci_engine(e);
-        e.send("position startpos");
-        e.mark();
-        e.send("go infinite");
-        ASSERT_TRUE(e.read_until_contains("info depth 4 ", 20000));
+        ASSERT_TRUE(start_infinite(e));
         e.send(word);
         ASSERT_TRUE(e.read_until_contains("bestmove", 10000)) << word;
         EXPECT_EQ(e.recent().find("Unexpected command"), std::string::npos) << word;
@@ -367,11 +372,7 @@ TEST(SearchProtocol, FinishedSearchWaitsForTheFrontEnd) {
 
 TEST(SearchProtocol, IsreadyDuringASearchIsNotAnswered) {
     engine_process e;
-    uci_engine(e);
-    e.send("position startpos");
-    e.mark();
-    e.send("go infinite");
-    ASSERT_TRUE(e.read_until_contains("info depth 4 ", 20000));
+    ASSERT_TRUE(start_infinite(e));
     e.send("isready");
     ASSERT_TRUE(e.read_until_contains("Unexpected command: isready\n", 10000)) << e.recent();
     e.send("stop");
@@ -382,11 +383,7 @@ TEST(SearchProtocol, IsreadyDuringASearchIsNotAnswered) {
 
 TEST(SearchProtocol, QuitDuringASearch) {
     engine_process e;
-    uci_engine(e);
-    e.send("position startpos");
-    e.mark();
-    e.send("go infinite");
-    ASSERT_TRUE(e.read_until_contains("info depth 4 ", 20000));
+    ASSERT_TRUE(start_infinite(e));
     e.send("quit");
     EXPECT_EQ(e.wait_exit(10000), 0);
     std::string out = e.recent();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,22 @@ inline std::vector<std::string> words(const char* line) {
         }
     }
     return out;
+}
+
+// perft from the current position and ply, as the command runs it: every
+// legal node of every level. The attack tables are spoilt first: perft must
+// build its own, whatever an earlier search left there.
+inline int64_t perft_nodes(int depth) {
+    memset(attack_store, 0xff, sizeof attack_store);
+    nodes = 0;
+    perft(depth);
+    return nodes;
+}
+
+// Leaf count at exactly depth, the figure public perft tables give.
+inline int64_t leaves_below(int depth) {
+    if (depth <= 0) return 1;
+    return perft_nodes(depth) - (depth > 1 ? perft_nodes(depth - 1) : 0);
 }
 
 class EngineTest : public testing::Test {

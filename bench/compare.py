@@ -4,10 +4,17 @@
 Prints, never asserts: search nodes per second at fixed depth on the bench
 positions and the start position, perft speed, start-up time to the first
 answer, peak resident memory, and (with --callgrind) instructions per node.
-Peers are optional: a missing one is reported and skipped.
+Peers are optional: a missing one is reported and skipped. Peers run with
+Threads=1 and Hash 16 and count nodes their own way.
+
+The machine may be shared, so the timed figures come from interleaved
+rounds (every engine once per round, the order rotating) and the median of
+the rounds is reported. With --baseline PATH a second Velmor binary (say, a
+build of main) is timed in the same rounds, on search and on perft.
 """
 import argparse
 import os
+import statistics
 import re
 import shutil
 import subprocess
@@ -27,6 +34,9 @@ def bench_positions():
 
 POSITIONS = bench_positions()
 PEERS = ["glaurung", "toga2", "ethereal-chess", "stockfish"]
+# Peer depths at which each searches for seconds, as Velmor does at its
+# default depth: short searches would time start-up costs instead of nodes.
+PEER_DEPTH = {"glaurung": 12, "toga2": 12, "ethereal-chess": 16, "stockfish": 16}
 
 
 class Engine:
@@ -73,6 +83,7 @@ def search_speed(path, depth, velmor):
     e.until("uciok")
     if not velmor:
         e.send("setoption name Threads value 1")
+        e.send("setoption name Hash value 16")
     e.send("isready")
     e.until("readyok")
     total_nodes, total_ms = 0, 0
@@ -165,51 +176,98 @@ def callgrind_per_node(path, depth):
         return int(m.group(1).replace(",", "")) / nodes, nodes
 
 
+def rounds_of(jobs, rounds):
+    """Runs each (name, fn) once per round, rotating the order; fn returns a
+    figure or raises. Returns name -> list of the figures it gave."""
+    figures = {name: [] for name, _ in jobs}
+    for r in range(rounds):
+        for name, fn in jobs[r % len(jobs):] + jobs[:r % len(jobs)]:
+            try:
+                figures[name].append(fn())
+            except Exception as exc:  # a peer that misbehaves is reported, not fatal
+                print("  %-15s round %d failed: %s" % (name, r + 1, exc))
+    return figures
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--depth", type=int, default=8, help="fixed search depth (default 8)")
+    ap.add_argument("--depth", type=int, default=9, help="Velmor's fixed search depth (default 9)")
+    ap.add_argument("--peer-depth", type=int, help="the peers' depth (default: glaurung and toga2 12, the others 16)")
+    ap.add_argument("--rounds", type=int, default=5, help="interleaved rounds, median reported (default 5)")
     ap.add_argument("--callgrind", action="store_true", help="also count instructions per node")
     ap.add_argument("--velmor", default=VELMOR)
+    ap.add_argument("--baseline", help="a second Velmor binary timed in the same rounds (search and perft)")
+    ap.add_argument("--no-peers", action="store_true", help="time Velmor (and the baseline) alone")
     args = ap.parse_args()
-    if not os.access(args.velmor, os.X_OK):
-        sys.exit("no engine at %s: run make release first" % args.velmor)
+    for path in [args.velmor] + ([args.baseline] if args.baseline else []):
+        if not os.access(path, os.X_OK):
+            sys.exit("no engine at %s: run make release first" % path)
 
     engines = [("velmor", args.velmor, True)]
-    for name in PEERS:
+    if args.baseline:
+        engines.append(("baseline", args.baseline, True))
+    for name in [] if args.no_peers else PEERS:
         path = find(name)
         if path:
             engines.append((name, path, False))
         else:
             print("peer %s: not installed, skipped" % name)
 
-    print("search, go depth %d on %d positions (each engine counts nodes its own way):" % (args.depth, len(POSITIONS)))
-    rates = {}
-    for name, path, is_velmor in engines:
-        try:
-            n, s = search_speed(path, args.depth, is_velmor)
-            rates[name] = n / s if s else 0
-            print("  %-15s %12d nodes %8.2f s %10.0f nps" % (name, n, s, rates[name]))
-        except Exception as exc:  # a peer that misbehaves is reported, not fatal
-            print("  %-15s failed: %s" % (name, exc))
-    for name in rates:
-        if name != "velmor" and rates[name]:
-            print("  ratio velmor / %-12s %6.2f" % (name, rates["velmor"] / rates[name]))
+    depth = {name: args.depth if is_velmor else args.peer_depth or PEER_DEPTH[name] for name, _, is_velmor in engines}
+    print("search, go depth N on %d positions, %d interleaved rounds, median "
+          "(each engine counts nodes its own way):" % (len(POSITIONS), args.rounds))
+    counts = {}
 
-    print("start-up, spawn to uciok (best of 20):")
-    for name, path, _ in engines:
-        print("  %-15s %8.2f ms" % (name, startup_ms(path)))
+    def search_job(name, path, is_velmor):
+        def run():
+            n, s = search_speed(path, depth[name], is_velmor)
+            counts[name] = n
+            return n / s if s else 0
+        return (name, run)
 
-    print("perft (velmor):")
-    for fen, depth in [(POSITIONS[0], 5), ("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", 4)]:
-        n, nps = perft_speed(args.velmor, fen, depth)
-        print("  depth %d %-66s %10d nodes %12.0f nps" % (depth, fen, n, nps))
+    rates = rounds_of([search_job(*e) for e in engines], args.rounds)
+    median = {name: statistics.median(v) for name, v in rates.items() if v}
+    for name in median:
+        print("  %-15s depth %2d %12d nodes %10.0f nps  (rounds %s)" % (
+            name, depth[name], counts[name], median[name], " ".join("%.0f" % v for v in rates[name])))
+    for name in median:
+        if name != "velmor" and median[name]:
+            print("  ratio velmor / %-12s %6.2f" % (name, median["velmor"] / median[name]))
+
+    print("start-up, spawn to uciok (20 interleaved runs; best and median):")
+    starts = rounds_of([(name, lambda p=path: startup_ms(p, 1)) for name, path, _ in engines], 20)
+    for name, v in starts.items():
+        if v:
+            print("  %-15s %8.2f ms best %8.2f ms median" % (name, min(v), statistics.median(v)))
+
+    perft_cases = [(POSITIONS[0], 5), ("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", 4)]
+    velmors = [(name, path) for name, path, is_velmor in engines if is_velmor]
+    print("perft (%s; %d interleaved rounds, median):" % (" and ".join(n for n, _ in velmors), args.rounds))
+    for fen, depth in perft_cases:
+        found = {}
+
+        def perft_job(name, path, fen=fen, depth=depth):
+            def run():
+                n, nps = perft_speed(path, fen, depth)
+                found[name] = n
+                return nps
+            return (name, run)
+
+        rates = rounds_of([perft_job(n, p) for n, p in velmors], args.rounds)
+        med = {name: statistics.median(v) for name, v in rates.items() if v}
+        for name in med:
+            print("  %-9s depth %d %-66s %10d nodes %12.0f nps" % (name, depth, fen, found[name], med[name]))
+        if "baseline" in med and med["baseline"]:
+            print("  ratio velmor / baseline %6.2f%s" % (med["velmor"] / med["baseline"],
+                  "" if found["velmor"] == found["baseline"] else "  (node counts differ!)"))
 
     rss = peak_rss_kb(args.velmor)
     print("peak resident memory (velmor, default Hash, after a depth-11 search): %s" % ("%d kB" % rss if rss else "n/a (needs GNU time)"))
 
     if args.callgrind:
-        r = callgrind_per_node(args.velmor, 7)
-        print("instructions per node (callgrind, depth 7): %s" % ("%.0f over %d nodes" % r if r else "n/a"))
+        for name, path in velmors:
+            r = callgrind_per_node(path, 7)
+            print("instructions per node (%s, callgrind, depth 7): %s" % (name, "%.0f over %d nodes" % r if r else "n/a"))
 
 
 if __name__ == "__main__":

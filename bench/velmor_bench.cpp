@@ -1,10 +1,16 @@
 // Speed figures, printed and never asserted: make/unmake, generation,
 // evaluation, perft and fixed-depth search over fixed positions.
+// With --hash it prints instead two fingerprints over positions from seeded
+// random playouts, which a change meant to keep behaviour must keep:
+// the evaluation's (scores, accumulators, counters, attack bytes) and the
+// generators' (move lists, check flags, exchange values, attack tests).
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "engine/engine.h"
 #include "eval/eval.h"
@@ -109,6 +115,124 @@ static void bench_search(int depth) {
     printf("search depth %d:   %10lld nodes %10.0f nps (bench positions + start)\n", depth, total, total / seconds);
 }
 
+// ---- fingerprints ----
+
+struct fingerprint {
+    uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a over 32-bit words
+    void add(int64_t v) {
+        for (int i = 0; i < 8; i++) {
+            h ^= (uint64_t)((v >> (8 * i)) & 255);
+            h *= 0x100000001b3ull;
+        }
+    }
+};
+
+static uint64_t playout_state = 0x5eed5eedull;
+static uint32_t playout_random() {
+    playout_state = playout_state * 6364136223846793005ull + 1442695040888963407ull;
+    return (uint32_t)(playout_state >> 33);
+}
+
+// Everything evaluate() leaves behind for the rest of the engine.
+static void add_evaluation(fingerprint& f) {
+    f.add(evaluate());
+    const ply_record& r = ply_info[ply];
+    for (int c = 0; c < 2; c++) {
+        f.add(mg[c]);
+        f.add(eg[c]);
+        f.add(r.pawns[c]);
+        f.add(r.knights[c]);
+        f.add(r.bishops[c]);
+        f.add(r.rooks[c]);
+        f.add(r.queens[c]);
+        f.add(r.pieces[c]);
+        for (int s = 0; s < 128; s++)
+            if (square_is_ok(s)) f.add(attack_ptr[c][s]);
+        for (int i = 0; i < 10; i++) f.add(file_pawns[c][i] * 16 + back_pawn_rank[c][i]);
+    }
+    if (r.material > endgame_material) {
+        f.add(king_danger[0]);
+        f.add(king_danger[1]);
+    }
+    f.add(hung_value(side));
+    f.add(hung_value(xside));
+}
+
+// The lists of the three generators with what the search asks of each
+// move, and the attack test on every square; evaluate() has run.
+static void add_generation(fingerprint& f) {
+    const int checked = in_check(side);
+    f.add(checked);
+    for (int by = 0; by < 2; by++)
+        for (int s = 0; s < 128; s++)
+            if (square_is_ok(s)) f.add(attacked(by, s));
+    for (int g = 0; g < 3; g++) {
+        if (g == 2 && !checked) break;
+        if (g == 0) generate_moves();
+        else if (g == 1) generate_captures();
+        else generate_evasions();
+        for (int i = ply_info[ply].moves_start; i < ply_info[ply + 1].moves_start; i++) {
+            const int m = move_list[i].move;
+            f.add(m);
+            f.add(gives_check(m));
+            if (m & move_capture) f.add(quicksee(m));
+            make_move(m);
+            f.add(move_exposes_king(m, checked));
+            f.add((int64_t)hash_key);
+            unmake_move(m);
+        }
+    }
+}
+
+// Random playouts from fixed positions (a capture preferred one time in
+// four, so that games reach endgames and promotions), every position seen
+// entered in both fingerprints.
+static void print_fingerprints() {
+    fingerprint eval_print, gen_print;
+    long long count = 0, checks = 0, endgames = 0, promotions = 0;
+    std::vector<const char*> starts(std::begin(positions), std::end(positions));
+    for (const char* fen : bench_positions) starts.push_back(fen);
+    for (const char* fen : starts)
+        for (int game = 0; game < 60; game++) {
+            setup_fen(fen);
+            reset_search();
+            for (int moves = 0; moves < 200; moves++) {
+                ply = 0;
+                ply_info[0].moves_start = 0;
+                add_evaluation(eval_print);
+                add_generation(gen_print);
+                count++;
+                const int checked = in_check(side);
+                checks += checked;
+                endgames += ply_info[0].material <= endgame_material;
+                if (checked) generate_evasions();
+                else generate_moves();
+                int legal[256], n = 0, captures = 0;
+                for (int i = ply_info[0].moves_start; i < ply_info[1].moves_start && n < 256; i++) {
+                    const int m = move_list[i].move;
+                    make_move(m);
+                    if (!move_exposes_king(m, checked)) legal[n++] = m;
+                    unmake_move(m);
+                }
+                if (n == 0 || fifty >= 100 || total_ply >= command_history_limit) break;
+                for (int i = 0; i < n; i++) captures += (legal[i] & move_capture) != 0;
+                int pick = legal[playout_random() % n];
+                if (captures && playout_random() % 4 == 0) {
+                    int k = (int)(playout_random() % captures);
+                    for (int i = 0; i < n; i++)
+                        if ((legal[i] & move_capture) && k-- == 0) pick = legal[i];
+                }
+                promotions += (pick & promo_mask) != 0;
+                make_move(pick);
+                ply_info[0].material = ply_info[1].material;
+            }
+        }
+    printf("positions %lld (in check %lld, endgames %lld, after a promotion %lld)\n", count, checks, endgames,
+           promotions);
+    printf("evaluation hash %016llx\n", (unsigned long long)eval_print.h);
+    printf("generation hash %016llx\n", (unsigned long long)gen_print.h);
+}
+
 int main(int argc, char** argv) {
     // searches poll standard input: give them a pipe that never becomes ready
     int fds[2];
@@ -116,6 +240,10 @@ int main(int argc, char** argv) {
     auto t0 = std::chrono::steady_clock::now();
     init_engine();
     printf("init_engine:       %10.3f ms\n", seconds_since(t0) * 1000);
+    if (argc > 1 && strcmp(argv[1], "--hash") == 0) {
+        print_fingerprints();
+        return 0;
+    }
     bool quick = argc > 1 && strcmp(argv[1], "--quick") == 0;
     bench_make_unmake();
     bench_generate();

@@ -12,6 +12,12 @@ inline constexpr bool square_is_ok(int s) { return (s & ~0x77) == 0; }
 // (0 white, 1 black, 2 empty, 4 off board), so an enemy test never passes on
 // an empty or off-board cell.
 enum piece_kind : int { PAWN = 1, KNIGHT = 2, BISHOP = 3, ROOK = 4, QUEEN = 5, KING = 6 };
+inline constexpr int piece_of(int kind, int colour) { return kind | (colour << 3); }
+inline constexpr int white_pawn = 1, white_knight = 2, white_bishop = 3, white_rook = 4, white_queen = 5,
+                     white_king = 6;
+inline constexpr int black_pawn = 9, black_knight = 10, black_bishop = 11, black_rook = 12, black_queen = 13,
+                     black_king = 14;
+static_assert(piece_of(PAWN, 1) == black_pawn && piece_of(KING, 0) == white_king);
 inline constexpr int empty = 16;
 inline constexpr int off_board = 32;
 inline constexpr int no_ep_square = 192;
@@ -37,11 +43,19 @@ inline constexpr int promo_kind[16] = {0, KNIGHT, BISHOP, 0, ROOK, 0, 0, 0, QUEE
 inline constexpr int piece_value[18] = {0, 100, 330, 330, 530, 1050, 10000, 0, 0,
                                         100, 330, 330, 530, 1050, 10000, 0, 0, 0};
 
+// Castling rights, as the FEN letters K, Q, k, q.
+inline constexpr int castle_white_king = 1;
+inline constexpr int castle_white_queen = 2;
+inline constexpr int castle_black_king = 4;
+inline constexpr int castle_black_queen = 8;
+inline constexpr int castle_white = castle_white_king | castle_white_queen;
+inline constexpr int castle_black = castle_black_king | castle_black_queen;
+
 struct position_t {
     uint8_t board_cells[256];  // board[-64..191]; margins and 0x88 holes hold off_board
     uint8_t next_cells[256];   // link records for index -64..191: next ...
     uint8_t prev_cells[256];   // ... and prev; heads at 0xb0 | code
-    int32_t castle;            // 1 K, 2 Q, 4 k, 8 q
+    int32_t castle;            // castle_* bits below
     int32_t side;
     int32_t xside;
     int32_t enpassant;         // square passed by a double step, or no_ep_square
@@ -149,10 +163,10 @@ int setup_fen(const char* text);
 void position_state_clear();
 
 // ---- make / unmake ----
-int make_move(int m);
-int unmake_move(int m);
-int make_null_move();
-int unmake_null_move();
+void make_move(int m);
+void unmake_move(int m);
+void make_null_move();
+void unmake_null_move();
 
 // ---- move text (parse_move, which needs the generator, is in movegen) ----
 const char* move_text(int m);

@@ -56,19 +56,30 @@ void hash_store(int depth, int score, int bound, int move);
 // ---- move ordering ----
 extern uint32_t history[2][128][128];
 extern uint32_t max_hist;
-int score_moves(int hash_move);
-int score_captures();
+void score_moves(int hash_move);
+void score_captures();
 int pick_move();
 void update_history(int move, int depth, int score);
 
 // ---- searches ----
+// Depths count quarter plies; extensions and reductions are fractions of a ply.
+inline constexpr int one_ply = 4;
+inline constexpr int half_ply = 2;
+inline constexpr int three_quarter_ply = 3;
 inline constexpr int max_search_ply = 50;
 inline constexpr int mate_score = 32767;
 inline constexpr int mate_display = 32567;
 inline constexpr int mate_killer_range = 32667;
 
+// Extensions granted and internal searches run, for the console statistics.
 struct search_counters {
-    int32_t check, prom, p7, single, mt, kt, simple, iid_cnt;
+    int32_t check;    // moves that give check
+    int32_t prom;     // queen promotions
+    int32_t p7;       // pawn moves to the seventh rank
+    int32_t single;   // the only reply to a check
+    int32_t mt;       // moves after a null move that met a mate threat
+    int32_t simple;   // captures into an ending with one piece left
+    int32_t iid_cnt;  // internal iterative deepening searches
 };
 extern search_counters counters;
 

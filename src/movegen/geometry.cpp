@@ -49,6 +49,7 @@ static inline bool line_attacks(int square, int from, int bit, int p) {
 }
 
 int attacked(int by, int square) {
+    assert((by == 0 || by == 1) && square_is_ok(square));
     int base = 0xb0 | (by << 3);
     for (int n = next_list[base | KNIGHT]; n <= 127; n = next_list[n])
         if (delta_table[n - square].attack_mask == piece_attack_bit[KNIGHT]) return 1;
@@ -74,6 +75,7 @@ static inline int first_piece_past(int t, int step, int o) {
 }
 
 int gives_check(int move) {
+    assert(square_is_ok(move_from(move)) && square_is_ok(move_to(move)));
     int o = move_from(move), t = move_to(move), k = king_square(xside);
     int p = (move & promo_mask) ? promo_kind[(move >> 16) & 15] : board[o];
 

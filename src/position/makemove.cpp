@@ -14,6 +14,8 @@ static inline castle_rook castling_rook(int king_to) {
 }
 
 void make_move(int m) {
+    assert(square_is_ok(move_from(m)) && square_is_ok(move_to(m)));
+    [[maybe_unused]] const uint64_t drift = debug_key_drift();
     ply_record& r = ply_info[ply];
     int from = move_from(m), to = move_to(m), s = side;
 
@@ -90,9 +92,12 @@ void make_move(int m) {
     xside ^= 1;
     total_ply++;
     game_history[total_ply] = {m, hash_key};
+    assert(position_is_ok(drift));
 }
 
 void unmake_move(int m) {
+    assert(square_is_ok(move_from(m)) && square_is_ok(move_to(m)));
+    [[maybe_unused]] const uint64_t drift = debug_key_drift();
     side ^= 1;
     xside ^= 1;
     ply--;
@@ -140,9 +145,11 @@ void unmake_move(int m) {
         board[cr.from] = cr.code;
         list_move(cr.to, cr.from);
     }
+    assert(position_is_ok(drift));
 }
 
 void make_null_move() {
+    [[maybe_unused]] const uint64_t drift = debug_key_drift();
     ply_record& r = ply_info[ply];
     ply_info[ply + 1].material = r.material;
     ply++;
@@ -159,9 +166,11 @@ void make_null_move() {
     enpassant = no_ep_square;
     side ^= 1;
     xside ^= 1;
+    assert(position_is_ok(drift));
 }
 
 void unmake_null_move() {
+    [[maybe_unused]] const uint64_t drift = debug_key_drift();
     ply--;
     const ply_record& r = ply_info[ply];
     hash_key = r.saved_key;
@@ -171,4 +180,5 @@ void unmake_null_move() {
     total_ply--;
     side ^= 1;
     xside ^= 1;
+    assert(position_is_ok(drift));
 }

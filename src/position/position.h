@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 
 // Squares: square = rank * 16 + file (a1 = 0, h1 = 7, a8 = 112, h8 = 119);
@@ -81,6 +82,7 @@ inline constexpr uint64_t& pawn_key = position.pawn_key;
 inline int king_square(int s) { return next_list[0xb6 | (s << 3)]; }
 
 inline void list_insert(int s, int p) {
+    assert(square_is_ok(s) && p >= 1 && p <= 14);
     int h = 0xb0 | p;
     next_list[s] = next_list[h];
     prev_list[s] = h;
@@ -89,6 +91,7 @@ inline void list_insert(int s, int p) {
 }
 
 inline void list_remove(int s) {
+    assert(square_is_ok(s));
     next_list[prev_list[s]] = next_list[s];
     prev_list[next_list[s]] = prev_list[s];
     next_list[s] = 0;
@@ -96,6 +99,7 @@ inline void list_remove(int s) {
 }
 
 inline void list_move(int from, int to) {
+    assert(square_is_ok(from) && square_is_ok(to));
     next_list[to] = next_list[from];
     prev_list[to] = prev_list[from];
     next_list[prev_list[to]] = to;
@@ -177,5 +181,14 @@ int is_repetition();
 // ---- diagnostics ----
 void print_board();
 void print_lists();
-// Recomputes keys, lists and king squares from the board (self-check).
-bool position_is_ok();
+// Recomputes keys, lists and king squares from the board (self-check). The
+// key may differ from a fresh computation by key_drift: a refused FEN leaves
+// a key of 0, and moves made from there keep that difference.
+bool position_is_ok(uint64_t key_drift = 0);
+// Debug builds check the position after every make, unmake and null move:
+// the drift before the move is what the key may differ by after it.
+#ifdef NDEBUG
+inline uint64_t debug_key_drift() { return 0; }
+#else
+inline uint64_t debug_key_drift() { return hash_key ^ compute_key(); }
+#endif

@@ -150,7 +150,7 @@ static void go_command(char* args) {
     movestogo = 0;
     const char* k;
     if (strstr(args, "ponder")) search_flags = ponder_flag;
-    if (strstr(args, "infinite")) search_flags = (search_flags & ponder_flag) ? 3 : infinite_flag;
+    if (strstr(args, "infinite")) search_flags = (search_flags & ponder_flag) ? infinite_flag | ponder_flag : infinite_flag;
     if ((k = strstr(args, "wtime")) && side == 0) time_left = go_number(k, "wtime");
     if ((k = strstr(args, "btime")) && side == 1) time_left = go_number(k, "btime");
     if ((k = strstr(args, "movestogo"))) {
@@ -201,9 +201,9 @@ static void bare_move(char* args) {
     printf("illegal command: %s\n", args);
 }
 
-int dispatch_command(char* line) {
+void dispatch_command(char* line) {
     char word[128];
-    if (!split_word(line, word, sizeof word)) return 0;  // empty line, or a first word of 128+ characters
+    if (!split_word(line, word, sizeof word)) return;  // empty line, or a first word of 128+ characters
     for (const command_word& c : command_words) {
         if (strcasecmp(word, c.word) != 0) continue;
         switch (c.id) {
@@ -230,8 +230,7 @@ int dispatch_command(char* line) {
             case cmd_setboard: undo_moves = 0; setup_fen(line); break;
             case cmd_undo: undo_command(); break;
         }
-        return 0;
+        return;
     }
     bare_move(line);
-    return 0;
 }

@@ -63,13 +63,13 @@ inline int move_exposes_king(int m, int was_in_check) {
     const int v = board[t];
     if ((v >> 3) != side) return 0;
     const int kind = v & 7;
-    return kind == QUEEN || kind == ((line.attack_mask & 8) ? BISHOP : ROOK);
+    return kind == QUEEN || kind == ((line.attack_mask & piece_attack_bit[BISHOP]) ? BISHOP : ROOK);
 }
 
 // ---- generators: write the current ply's list, end in ply_info[ply + 1] ----
-int generate_moves();
-int generate_captures();
-int generate_evasions();
+void generate_moves();
+void generate_captures();
+void generate_evasions();
 int find_checkers();
 extern uint8_t evasion_targets[128];
 

@@ -47,6 +47,7 @@ int search(int depth, int alpha, int beta, int null_ok) {
             if (depth != one_ply) {
                 const int reduction = r.pieces[xside] > 2 ? 3 * one_ply + half_ply : 3 * one_ply;
                 make_null_move();
+                hash_prefetch(hash_key);
                 int score = -search(depth - reduction, -beta, -beta + 1, 0);
                 unmake_null_move();
                 if (score >= beta) return score;
@@ -86,6 +87,7 @@ int search(int depth, int alpha, int beta, int null_ok) {
     for (int m; (m = pick_move());) {
         const int gives = gives_check(m);
         make_move(m);
+        hash_prefetch(hash_key);
         if (move_exposes_king(m, checked)) {
             unmake_move(m);
             if (stop_search) return best;

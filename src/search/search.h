@@ -43,7 +43,12 @@ inline constexpr int hash_mate_range = 32468;
 
 extern hash_entry* hash_table;
 extern uint64_t hash_entries;  // slot = full 64-bit key modulo this
+extern uint64_t hash_mask;     // hash_entries - 1 where that count is a power of two, else 0
 extern int hash_age;           // search generation, 0..63
+// The slot of a key: the key modulo hash_entries, by a mask where one does it.
+inline hash_entry* hash_slot(uint64_t key) { return hash_table + (hash_mask ? key & hash_mask : key % hash_entries); }
+// Asks for a slot's cache line ahead of its probe.
+inline void hash_prefetch(uint64_t key) { __builtin_prefetch(hash_slot(key)); }
 void hash_init();
 void hash_reset();  // back to the start-up table: 4 MB, cleared, age 0
 void hash_resize(int megabytes);

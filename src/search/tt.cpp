@@ -6,6 +6,7 @@
 
 hash_entry* hash_table;
 uint64_t hash_entries;
+uint64_t hash_mask;
 int hash_age;
 
 static void hash_allocate(int megabytes, uint64_t entries) {
@@ -16,6 +17,7 @@ static void hash_allocate(int megabytes, uint64_t entries) {
         exit(1);
     }
     hash_entries = entries;
+    hash_mask = (entries & (entries - 1)) == 0 ? entries - 1 : 0;
     hash_clear();
 }
 
@@ -35,7 +37,7 @@ void hash_clear() { memset(hash_table, 0, hash_entries * sizeof(hash_entry)); }
 void hash_next_age() { hash_age = (hash_age + 1) % 64; }
 
 int hash_probe(int depth, int& alpha, int& beta, int& move_out, int& null_ok) {
-    const hash_entry& e = hash_table[hash_key % hash_entries];
+    const hash_entry& e = *hash_slot(hash_key);
     if (e.key_low != (uint32_t)hash_key || e.key_high != (uint32_t)(hash_key >> 32)) {
         move_out = 0;
         return probe_miss;
@@ -69,7 +71,7 @@ int hash_probe(int depth, int& alpha, int& beta, int& move_out, int& null_ok) {
 }
 
 void hash_store(int depth, int score, int bound, int move) {
-    hash_entry& e = hash_table[hash_key % hash_entries];
+    hash_entry& e = *hash_slot(hash_key);
     if ((int)(e.packed >> 26) == hash_age && e.depth > depth) return;
     e.key_low = (uint32_t)hash_key;
     e.key_high = (uint32_t)(hash_key >> 32);

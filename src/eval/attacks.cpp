@@ -5,15 +5,19 @@
 // seventh rank, bishop pair, king square; the mobility walk also enters every
 // non-pawn attack (direct attacks only: a ray stops at its first piece).
 
-static inline void enter(uint8_t* table, int sq, int flag) { table[sq] = (uint8_t)((table[sq] | flag) + 1); }
+static inline void enter(uint8_t* cell, int flag) { *cell = (uint8_t)((*cell | flag) + 1); }
 
 // Enters flag along one ray and returns the number of empty squares reached.
+// The board and the table are walked side by side; the count comes from the
+// distance covered.
 template <int d>
 static inline int walk_ray(uint8_t* A, int s, int flag) {
-    int t = s + d, count = 0;
-    for (; board[t] == empty; t += d, count++) enter(A, t, flag);
-    enter(A, t, flag);
-    return count;
+    const uint8_t* b = board + s + d;
+    uint8_t* a = A + s + d;
+    for (; *b == empty; b += d, a += d) enter(a, flag);
+    enter(a, flag);
+    const unsigned covered = d > 0 ? (unsigned)(b - (board + s)) : (unsigned)((board + s) - b);
+    return (int)(covered / (d > 0 ? d : -d)) - 1;
 }
 
 // The rays in the order of bishop_dirs, rook_dirs and queen_dirs.
@@ -45,7 +49,7 @@ void eval_pieces() {
             r.knights[c]++;
             L += 330 + knight_pst[c][s];
             if (A[s] & atk_pawn) L += knight_outpost[c][s];
-            for (int i = 0; i < 8; i++) enter(A, s + knight_dirs[i], atk_minor);
+            for (int i = 0; i < 8; i++) enter(A + s + knight_dirs[i], atk_minor);
         }
         for (int s = next_list[base | BISHOP]; s <= 127; s = next_list[s]) {
             r.bishops[c]++;
@@ -73,7 +77,7 @@ void eval_pieces() {
         }
 
         const int k = king_square(c);
-        for (int i = 0; i < 8; i++) enter(A, k + king_dirs[i], atk_king);
+        for (int i = 0; i < 8; i++) enter(A + k + king_dirs[i], atk_king);
         if (r.bishops[c] >= 2) L += 4 * (16 - r.pawns[0] - r.pawns[1]);
         mg[c] += 10000 + king_pst_mg[c][k] + L;
         eg[c] += 10000 + king_pst_eg[c][k] + L;

@@ -66,6 +66,28 @@ inline int move_exposes_king(int m, int was_in_check) {
     return kind == QUEEN || kind == ((line.attack_mask & piece_attack_bit[BISHOP]) ? BISHOP : ROOK);
 }
 
+// Before a quiet move m (no capture, promotion or castling) of a side not in
+// check: 1 when making it would leave the mover's king attacked, exactly as
+// move_exposes_king would answer after make_move(m).
+inline int quiet_move_exposes_king(int m) {
+    const int from = move_from(m), to = move_to(m), k = king_square(side);
+    if (from == k) {
+        board[from] = empty;  // the king's own cell does not shield its new square
+        const int attacked_there = attacked(xside, to);
+        board[from] = piece_of(KING, side);
+        return attacked_there;
+    }
+    const delta_entry& line = delta_table[k - from];
+    if (!line.step) return 0;
+    int t = k + line.step;
+    while (t != to && (board[t] == empty || t == from)) t += line.step;  // from vacated, to filled
+    if (t == to) return 0;
+    const int v = board[t];
+    if ((v >> 3) != xside) return 0;
+    const int kind = v & 7;
+    return kind == QUEEN || kind == ((line.attack_mask & piece_attack_bit[BISHOP]) ? BISHOP : ROOK);
+}
+
 // ---- generators: write the current ply's list, end in ply_info[ply + 1] ----
 void generate_moves();
 void generate_captures();

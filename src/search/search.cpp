@@ -86,6 +86,17 @@ int search(int depth, int alpha, int beta, int null_ok) {
     const int checked = in_check(side);
     for (int m; (m = pick_move());) {
         const int gives = gives_check(m);
+        // A quiet move that futility would drop once made (no extension can
+        // come to it) is only tested for legality, without being made.
+        if (futility && !gives && !mate_threat && !single && !(m & (move_capture | promo_mask | move_castle)) &&
+            !((m & move_pawn) && relative_rank[side][move_to(m)] == 6) && static_eval < alpha - margin) {
+            if (quiet_move_exposes_king(m)) {
+                if (stop_search) return best;
+                continue;
+            }
+            legal++;
+            continue;
+        }
         make_move(m);
         hash_prefetch(hash_key);
         if (move_exposes_king(m, checked)) {

@@ -128,7 +128,7 @@ struct fingerprint {
 };
 
 static uint64_t playout_state = 0x5eed5eedull;
-static long long legality_mismatches;  // the test before a quiet move against the one after it
+static long long legality_mismatches;  // the legality test before a move against the one after it
 static uint32_t playout_random() {
     playout_state = playout_state * 6364136223846793005ull + 1442695040888963407ull;
     return (uint32_t)(playout_state >> 33);
@@ -177,11 +177,11 @@ static void add_generation(fingerprint& f) {
             f.add(m);
             f.add(gives_check(m));
             if (m & move_capture) f.add(quicksee(m));
-            const bool quiet = !checked && !(m & (move_capture | promo_mask | move_castle));
-            const int exposed_before = quiet ? quiet_move_exposes_king(m) : 0;
+            const bool testable = !checked && !(m & (move_ep | move_castle));
+            const int exposed_before = testable ? exposes_king_unmade(m) : 0;
             make_move(m);
             f.add(move_exposes_king(m, checked));
-            if (quiet && exposed_before != move_exposes_king(m, checked)) legality_mismatches++;
+            if (testable && exposed_before != move_exposes_king(m, checked)) legality_mismatches++;
             f.add((int64_t)hash_key);
             unmake_move(m);
         }
@@ -233,7 +233,7 @@ static void print_fingerprints() {
         }
     printf("positions %lld (in check %lld, endgames %lld, after a promotion %lld)\n", count, checks, endgames,
            promotions);
-    printf("quiet-move legality mismatches %lld\n", legality_mismatches);
+    printf("legality mismatches (before a move against after it) %lld\n", legality_mismatches);
     printf("evaluation hash %016llx\n", (unsigned long long)eval_print.h);
     printf("generation hash %016llx\n", (unsigned long long)gen_print.h);
 }

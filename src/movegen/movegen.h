@@ -66,10 +66,12 @@ inline int move_exposes_king(int m, int was_in_check) {
     return kind == QUEEN || kind == ((line.attack_mask & piece_attack_bit[BISHOP]) ? BISHOP : ROOK);
 }
 
-// Before a quiet move m (no capture, promotion or castling) of a side not in
+// Before a move m that is neither e.p. nor castling, of a side not in
 // check: 1 when making it would leave the mover's king attacked, exactly as
-// move_exposes_king would answer after make_move(m).
-inline int quiet_move_exposes_king(int m) {
+// move_exposes_king would answer after make_move(m). (A piece taken on the
+// to-square cannot attack that square, and only the from- and to-squares
+// change on the line from the king.)
+inline int exposes_king_unmade(int m) {
     const int from = move_from(m), to = move_to(m), k = king_square(side);
     if (from == k) {
         board[from] = empty;  // the king's own cell does not shield its new square

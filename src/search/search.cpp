@@ -90,7 +90,7 @@ int search(int depth, int alpha, int beta, int null_ok) {
         // come to it) is only tested for legality, without being made.
         if (futility && !gives && !mate_threat && !single && !(m & (move_capture | promo_mask | move_castle)) &&
             !((m & move_pawn) && relative_rank[side][move_to(m)] == 6) && static_eval < alpha - margin) {
-            if (quiet_move_exposes_king(m)) {
+            if (exposes_king_unmade(m)) {
                 if (stop_search) return best;
                 continue;
             }

@@ -11,14 +11,15 @@ int hash_age;
 
 static void hash_allocate(int megabytes, uint64_t entries) {
     free(hash_table);
-    hash_table = (hash_entry*)malloc((size_t)megabytes * 1048576);
+    // calloc hands out fresh pages already zeroed: no clearing that would
+    // fault the whole table in before its first use
+    hash_table = (hash_entry*)calloc((size_t)megabytes, 1048576);
     if (!hash_table) {
         printf("ERROR: Couldn't allocate memory for hash table\n");
         exit(1);
     }
     hash_entries = entries;
     hash_mask = (entries & (entries - 1)) == 0 ? entries - 1 : 0;
-    hash_clear();
 }
 
 void hash_init() { hash_allocate(4, 262144); }
@@ -56,17 +57,14 @@ int hash_probe(int depth, int& alpha, int& beta, int& move_out, int& null_ok) {
                 return lower_bound;
             }
             return probe_no_cutoff;
-        case exact:
-            alpha = score;
-            return exact;
+        case exact: alpha = score; return exact;
         case upper_bound:
             if (score <= alpha) {
                 alpha = score;
                 return upper_bound;
             }
             return probe_no_cutoff;
-        default:
-            return probe_no_cutoff;
+        default: return probe_no_cutoff;
     }
 }
 

@@ -128,7 +128,7 @@ struct fingerprint {
 };
 
 static uint64_t playout_state = 0x5eed5eedull;
-static long long legality_mismatches;  // the legality test before a move against the one after it
+static long long legality_mismatches;  // the legality tests before and after a move, by board and by table
 static uint32_t playout_random() {
     playout_state = playout_state * 6364136223846793005ull + 1442695040888963407ull;
     return (uint32_t)(playout_state >> 33);
@@ -178,10 +178,14 @@ static void add_generation(fingerprint& f) {
             f.add(gives_check(m));
             if (m & move_capture) f.add(quicksee(m));
             const bool testable = !checked && !(m & (move_ep | move_castle));
+            const uint8_t* enemy_attacks = attack_ptr[xside];
             const int exposed_before = testable ? exposes_king_unmade(m) : 0;
+            if (testable && exposed_before != exposes_king_unmade(m, enemy_attacks)) legality_mismatches++;
             make_move(m);
-            f.add(move_exposes_king(m, checked));
-            if (testable && exposed_before != move_exposes_king(m, checked)) legality_mismatches++;
+            const int exposed = move_exposes_king(m, checked);
+            f.add(exposed);
+            if (testable && exposed_before != exposed) legality_mismatches++;
+            if (exposed != move_exposes_king(m, checked, enemy_attacks)) legality_mismatches++;
             f.add((int64_t)hash_key);
             unmake_move(m);
         }
@@ -233,7 +237,7 @@ static void print_fingerprints() {
         }
     printf("positions %lld (in check %lld, endgames %lld, after a promotion %lld)\n", count, checks, endgames,
            promotions);
-    printf("legality mismatches (before a move against after it) %lld\n", legality_mismatches);
+    printf("legality mismatches (before a move, after it, by table) %lld\n", legality_mismatches);
     printf("evaluation hash %016llx\n", (unsigned long long)eval_print.h);
     printf("generation hash %016llx\n", (unsigned long long)gen_print.h);
 }

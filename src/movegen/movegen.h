@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 
 #include "position/position.h"
 
@@ -16,8 +17,8 @@ inline constexpr int queen_dirs[9] = {-1, 1, 16, -16, 15, 17, -15, -17, 0};
 // capture toward the a-file, capture toward the h-file, push
 inline constexpr int pawn_dirs[2][3] = {{15, 17, 16}, {-17, -15, -16}};
 inline constexpr const int* piece_dirs[16] = {
-    nullptr,    pawn_dirs[0], knight_dirs, bishop_dirs, rook_dirs, queen_dirs, king_dirs, nullptr,
-    nullptr,    pawn_dirs[1], knight_dirs, bishop_dirs, rook_dirs, queen_dirs, king_dirs, nullptr};
+    nullptr, pawn_dirs[0], knight_dirs, bishop_dirs, rook_dirs, queen_dirs, king_dirs, nullptr,
+    nullptr, pawn_dirs[1], knight_dirs, bishop_dirs, rook_dirs, queen_dirs, king_dirs, nullptr};
 
 // Rank counted from each side's first rank; 0 on off-board square numbers.
 inline constexpr std::array<std::array<int32_t, 128>, 2> relative_rank = [] {
@@ -40,7 +41,7 @@ struct delta_entry {
 static_assert(sizeof(delta_entry) == 4);
 extern delta_entry delta_store[256];
 inline constexpr delta_entry* delta_table = delta_store + 128;  // indexed -128..127
-extern uint8_t king_distance[120];  // by |a - b| of two on-board squares
+extern uint8_t king_distance[120];                              // by |a - b| of two on-board squares
 
 void build_delta_table();
 void build_king_distance();
@@ -48,13 +49,33 @@ int attacked(int by, int square);
 inline int in_check(int colour) { return attacked(colour ^ 1, king_square(colour)); }
 int gives_check(int move);
 
+// Whether the mover's king, after a one-square step from `from` to `to`,
+// stands attacked there, read from the enemy's attack table of the position
+// before the step: the enemy king beside it (its entry is the only one that
+// can carry a byte round to 0), an attack on the square already, or a slider
+// behind the old square on the line the king left, which the king shielded.
+inline int king_step_attacked(int from, int to, int enemy, const uint8_t* enemy_attacks) {
+    if (king_distance[abs(to - king_square(enemy))] <= 1 || enemy_attacks[to]) return 1;
+    const int d = from - to;
+    int t = from + d;
+    while (board[t] == empty) t += d;
+    const int v = board[t];
+    if ((v >> 3) != enemy) return 0;
+    const int kind = v & 7;
+    return kind == QUEEN || kind == ((delta_table[d].attack_mask & piece_attack_bit[BISHOP]) ? BISHOP : ROOK);
+}
+
 // After make_move(m): 1 when m left the mover's king attacked, exactly as
 // in_check(xside) answers. A king that was not in check before the move can
 // only be exposed by its own step, by an e.p. capture, or by the moved piece
 // leaving a line between the king and an enemy slider: only those cases need
 // the full test; the rest is one look along the line through m's from-square.
-inline int move_exposes_king(int m, int was_in_check) {
+// With the enemy's attack table of the position before m, a king's step is
+// answered from it.
+inline int move_exposes_king(int m, int was_in_check, const uint8_t* enemy_attacks = nullptr) {
     const int k = king_square(xside);
+    if (move_to(m) == k && enemy_attacks && !(m & move_castle))
+        return king_step_attacked(move_from(m), k, side, enemy_attacks);
     if (was_in_check || move_to(m) == k || (m & move_ep)) return in_check(xside);
     const delta_entry& line = delta_table[k - move_from(m)];
     if (!line.step) return 0;
@@ -70,10 +91,12 @@ inline int move_exposes_king(int m, int was_in_check) {
 // check: 1 when making it would leave the mover's king attacked, exactly as
 // move_exposes_king would answer after make_move(m). (A piece taken on the
 // to-square cannot attack that square, and only the from- and to-squares
-// change on the line from the king.)
-inline int exposes_king_unmade(int m) {
+// change on the line from the king.) With the enemy's attack table, a king's
+// step is answered from it.
+inline int exposes_king_unmade(int m, const uint8_t* enemy_attacks = nullptr) {
     const int from = move_from(m), to = move_to(m), k = king_square(side);
     if (from == k) {
+        if (enemy_attacks) return king_step_attacked(from, to, xside, enemy_attacks);
         board[from] = empty;  // the king's own cell does not shield its new square
         const int attacked_there = attacked(xside, to);
         board[from] = piece_of(KING, side);

@@ -14,7 +14,9 @@ int quiesce(int alpha, int beta) {
     if (stand_pat >= beta) return stand_pat;
     if (!move_room_ok()) return stand_pat;  // no room left in the move buffer: a leaf
 
-    if (attack_ptr[xside][king_square(side)]) {
+    // the evaluation's attack table answers in_check(side)
+    const int checked = attack_ptr[xside][king_square(side)] != 0;
+    if (checked) {
         generate_evasions();
         if (ply_info[ply + 1].moves_start == ply_info[ply].moves_start) return ply - mate_score;
         score_moves(0);
@@ -24,10 +26,10 @@ int quiesce(int alpha, int beta) {
     }
 
     int best = alpha > stand_pat ? alpha : stand_pat;
-    const int checked = in_check(side);
+    const uint8_t* const enemy_attacks = attack_ptr[xside];  // this ply's: children evaluate at later plies
     for (int m; (m = pick_move());) {
         make_move(m);
-        if (move_exposes_king(m, checked)) {
+        if (move_exposes_king(m, checked, enemy_attacks)) {
             unmake_move(m);
             continue;
         }

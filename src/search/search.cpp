@@ -83,14 +83,15 @@ int search(int depth, int alpha, int beta, int null_ok) {
     // step 13-14: the moves
     int best = -mate_score, legal = 0, bound = upper_bound, best_move = 0;
     score_moves(hash_move);
-    const int checked = in_check(side);
+    const int checked = in_check_now;
+    const uint8_t* const enemy_attacks = attack_ptr[xside];  // this ply's: children evaluate at later plies
     for (int m; (m = pick_move());) {
         const int gives = gives_check(m);
         // A quiet move that futility would drop once made (no extension can
         // come to it) is only tested for legality, without being made.
         if (futility && !gives && !mate_threat && !single && !(m & (move_capture | promo_mask | move_castle)) &&
             !((m & move_pawn) && relative_rank[side][move_to(m)] == 6) && static_eval < alpha - margin) {
-            if (exposes_king_unmade(m)) {
+            if (exposes_king_unmade(m, enemy_attacks)) {
                 if (stop_search) return best;
                 continue;
             }
@@ -99,7 +100,7 @@ int search(int depth, int alpha, int beta, int null_ok) {
         }
         make_move(m);
         hash_prefetch(hash_key);
-        if (move_exposes_king(m, checked)) {
+        if (move_exposes_king(m, checked, enemy_attacks)) {
             unmake_move(m);
             if (stop_search) return best;
             continue;

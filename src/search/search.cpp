@@ -9,6 +9,24 @@ static inline void generate_node_moves(bool in_check_now) {
     else generate_moves();
 }
 
+// A quiet move that gives no check and is no pawn step to the seventh rank:
+// the kind of move futility drops, as no extension can come to it.
+static inline bool dropped_quiet(int m, int gives) {
+    return !gives && !(m & (move_capture | promo_mask | move_castle)) &&
+           !((m & move_pawn) && relative_rank[side][move_to(m)] == 6);
+}
+
+// The unpicked moves of this ply that are not dropped_quiet.
+static int count_kept() {
+    const ply_record& r = ply_info[ply];
+    int kept = 0;
+    for (int i = r.moves_start; i <= r.moves_last; i++) {
+        const int m = move_list[i].move;
+        if (move_list[i].score >= 0 && !dropped_quiet(m, gives_check(m))) kept++;
+    }
+    return kept;
+}
+
 int search(int depth, int alpha, int beta, int null_ok) {
     // step 1-3: poll, stop, repetition (the row is emptied first, so no
     // return leaves a stale variation behind for the parent to copy)
@@ -85,12 +103,30 @@ int search(int depth, int alpha, int beta, int null_ok) {
     score_moves(hash_move);
     const int checked = in_check_now;
     const uint8_t* const enemy_attacks = attack_ptr[xside];  // this ply's: children evaluate at later plies
-    for (int m; (m = pick_move());) {
+    // In a node where futility drops quiet moves, alpha stays put until a
+    // cutoff (beta is alpha + 1), so which moves it drops is settled from the
+    // start; dropped moves are only counted when legal, in any order. Once
+    // every unpicked move is one of them, they are counted without picking.
+    const bool drop_quiets = futility && !mate_threat && !single && static_eval < alpha - margin;
+    int kept = -1;  // unpicked moves the loop must still pick in order; -1 until counted
+    for (int m;;) {
+        if (kept == 0) {
+            for (int i = r.moves_start; i <= r.moves_last; i++) {
+                if (move_list[i].score < 0) continue;  // pick_move never hands these out
+                if (exposes_king_unmade(move_list[i].move, enemy_attacks)) {
+                    if (stop_search) return best;
+                } else {
+                    legal++;
+                }
+            }
+            break;
+        }
+        if (!(m = pick_move())) break;
         const int gives = gives_check(m);
         // A quiet move that futility would drop once made (no extension can
         // come to it) is only tested for legality, without being made.
-        if (futility && !gives && !mate_threat && !single && !(m & (move_capture | promo_mask | move_castle)) &&
-            !((m & move_pawn) && relative_rank[side][move_to(m)] == 6) && static_eval < alpha - margin) {
+        if (drop_quiets && dropped_quiet(m, gives)) {
+            if (kept < 0) kept = count_kept();
             if (exposes_king_unmade(m, enemy_attacks)) {
                 if (stop_search) return best;
                 continue;
@@ -98,6 +134,7 @@ int search(int depth, int alpha, int beta, int null_ok) {
             legal++;
             continue;
         }
+        if (kept > 0) kept--;
         make_move(m);
         hash_prefetch(hash_key);
         if (move_exposes_king(m, checked, enemy_attacks)) {

@@ -1,69 +1,101 @@
 #include "movegen.h"
 
 // Captures and queen promotions for quiescence: king first, pawns last.
+// The walks go by pointer over the board and write by pointer into the
+// list; a move's from-square and flags are composed once per piece.
+
+static inline int square_at(const uint8_t* cell) { return (int)(cell - board); }
 
 template <int d>
-static inline void add_ray_capture(move_entry* ml, int& n, int from, int xs) {
-    int t = from + d;
-    while (board[t] == empty) t += d;
-    if ((board[t] >> 3) == xs) ml[n++].move = (from << 8) | t | move_capture;
+static inline move_entry* add_ray_capture(move_entry* out, const uint8_t* from, int head, int xs) {
+    const uint8_t* t = from + d;
+    while (*t == empty) t += d;
+    if ((*t >> 3) == xs) (out++)->move = head | square_at(t);
+    return out;
 }
 
 // rays in the order of bishop_dirs and rook_dirs
-static inline void add_bishop_captures(move_entry* ml, int& n, int from, int xs) {
-    add_ray_capture<15>(ml, n, from, xs);
-    add_ray_capture<17>(ml, n, from, xs);
-    add_ray_capture<-15>(ml, n, from, xs);
-    add_ray_capture<-17>(ml, n, from, xs);
+static inline move_entry* add_bishop_captures(move_entry* out, const uint8_t* from, int head, int xs) {
+    out = add_ray_capture<15>(out, from, head, xs);
+    out = add_ray_capture<17>(out, from, head, xs);
+    out = add_ray_capture<-15>(out, from, head, xs);
+    return add_ray_capture<-17>(out, from, head, xs);
 }
-static inline void add_rook_captures(move_entry* ml, int& n, int from, int xs) {
-    add_ray_capture<-1>(ml, n, from, xs);
-    add_ray_capture<1>(ml, n, from, xs);
-    add_ray_capture<16>(ml, n, from, xs);
-    add_ray_capture<-16>(ml, n, from, xs);
+static inline move_entry* add_rook_captures(move_entry* out, const uint8_t* from, int head, int xs) {
+    out = add_ray_capture<-1>(out, from, head, xs);
+    out = add_ray_capture<1>(out, from, head, xs);
+    out = add_ray_capture<16>(out, from, head, xs);
+    return add_ray_capture<-16>(out, from, head, xs);
 }
 static_assert(bishop_dirs[0] == 15 && bishop_dirs[1] == 17 && bishop_dirs[2] == -15 && bishop_dirs[3] == -17);
 static_assert(rook_dirs[0] == -1 && rook_dirs[1] == 1 && rook_dirs[2] == 16 && rook_dirs[3] == -16);
 static_assert(queen_dirs[0] == -1 && queen_dirs[3] == -16 && queen_dirs[4] == 15 && queen_dirs[7] == -17);
 
-static inline void add_step_captures(move_entry* ml, int& n, int from, const int* dirs, int xs) {
-    for (int i = 0; i < 8; i++) {
-        int t = from + dirs[i];
-        if ((board[t] >> 3) == xs) ml[n++].move = (from << 8) | t | move_capture;
-    }
+template <int d>
+static inline move_entry* add_step_capture(move_entry* out, const uint8_t* from, int head, int xs) {
+    if ((from[d] >> 3) == xs) (out++)->move = head | (square_at(from) + d);
+    return out;
 }
 
+// steps in the order of king_dirs and knight_dirs
+static inline move_entry* add_king_captures(move_entry* out, const uint8_t* from, int head, int xs) {
+    out = add_step_capture<-1>(out, from, head, xs);
+    out = add_step_capture<1>(out, from, head, xs);
+    out = add_step_capture<16>(out, from, head, xs);
+    out = add_step_capture<-16>(out, from, head, xs);
+    out = add_step_capture<15>(out, from, head, xs);
+    out = add_step_capture<17>(out, from, head, xs);
+    out = add_step_capture<-15>(out, from, head, xs);
+    return add_step_capture<-17>(out, from, head, xs);
+}
+static inline move_entry* add_knight_captures(move_entry* out, const uint8_t* from, int head, int xs) {
+    out = add_step_capture<14>(out, from, head, xs);
+    out = add_step_capture<31>(out, from, head, xs);
+    out = add_step_capture<33>(out, from, head, xs);
+    out = add_step_capture<18>(out, from, head, xs);
+    out = add_step_capture<-14>(out, from, head, xs);
+    out = add_step_capture<-31>(out, from, head, xs);
+    out = add_step_capture<-33>(out, from, head, xs);
+    return add_step_capture<-18>(out, from, head, xs);
+}
+static_assert(king_dirs[0] == -1 && king_dirs[1] == 1 && king_dirs[2] == 16 && king_dirs[3] == -16 &&
+              king_dirs[4] == 15 && king_dirs[5] == 17 && king_dirs[6] == -15 && king_dirs[7] == -17);
+static_assert(knight_dirs[0] == 14 && knight_dirs[1] == 31 && knight_dirs[2] == 33 && knight_dirs[3] == 18 &&
+              knight_dirs[4] == -14 && knight_dirs[5] == -31 && knight_dirs[6] == -33 && knight_dirs[7] == -18);
+
 void generate_captures() {
-    move_entry* ml = move_list.data();
-    int n = ply_info[ply].moves_start;
+    move_entry* const first = move_list.data() + ply_info[ply].moves_start;
+    move_entry* out = first;
     const int s = side, xs = xside, base = 0xb0 | (s << 3);
 
-    add_step_captures(ml, n, king_square(s), king_dirs, xs);
-    for (int from = next_list[base | KNIGHT]; from <= 127; from = next_list[from])
-        add_step_captures(ml, n, from, knight_dirs, xs);
-    for (int from = next_list[base | BISHOP]; from <= 127; from = next_list[from])
-        add_bishop_captures(ml, n, from, xs);
-    for (int from = next_list[base | ROOK]; from <= 127; from = next_list[from])
-        add_rook_captures(ml, n, from, xs);
-    for (int from = next_list[base | QUEEN]; from <= 127; from = next_list[from]) {
-        add_rook_captures(ml, n, from, xs);
-        add_bishop_captures(ml, n, from, xs);
+    const unsigned k = king_square(s);
+    out = add_king_captures(out, board + k, (int)(k << 8) | move_capture, xs);
+    for (unsigned from = next_list[base | KNIGHT]; from <= 127; from = next_list[from])
+        out = add_knight_captures(out, board + from, (int)(from << 8) | move_capture, xs);
+    for (unsigned from = next_list[base | BISHOP]; from <= 127; from = next_list[from])
+        out = add_bishop_captures(out, board + from, (int)(from << 8) | move_capture, xs);
+    for (unsigned from = next_list[base | ROOK]; from <= 127; from = next_list[from])
+        out = add_rook_captures(out, board + from, (int)(from << 8) | move_capture, xs);
+    for (unsigned from = next_list[base | QUEEN]; from <= 127; from = next_list[from]) {
+        out = add_rook_captures(out, board + from, (int)(from << 8) | move_capture, xs);
+        out = add_bishop_captures(out, board + from, (int)(from << 8) | move_capture, xs);
     }
 
     const int* pd = pawn_dirs[s];
     const int push = pd[2], enemy_pawn = piece_of(PAWN, xs);
-    for (int from = next_list[base | PAWN]; from <= 127; from = next_list[from]) {
-        bool last = relative_rank[s][from] == 6;
+    for (unsigned from = next_list[base | PAWN]; from <= 127; from = next_list[from]) {
+        const bool last = relative_rank[s][from] == 6;
+        const int head = (int)(from << 8) | move_pawn | (last ? promo_queen : 0);
         for (int c = 0; c < 2; c++) {
-            int t = from + pd[c], v = board[t];
+            const int t = (int)from + pd[c], v = board[t];
             if ((v >> 3) == xs) {
-                ml[n++].move = (from << 8) | t | move_capture | move_pawn | (last ? promo_queen : 0);
+                (out++)->move = head | t | move_capture;
             } else if (t == enpassant && v == empty && board[t - push] == enemy_pawn) {
-                ml[n++].move = (from << 8) | t | move_capture | move_ep | move_pawn;
+                (out++)->move = (int)(from << 8) | t | move_capture | move_ep | move_pawn;
             }
         }
-        if (last && board[from + push] == empty) ml[n++].move = (from << 8) | (from + push) | move_pawn | promo_queen;
+        if (last && board[from + push] == empty) (out++)->move = head | ((int)from + push);
     }
 
-    ply_info[ply + 1].moves_start = n;
+    ply_info[ply + 1].moves_start = ply_info[ply].moves_start + (int)(out - first);
 }

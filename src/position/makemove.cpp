@@ -13,6 +13,25 @@ static inline castle_rook castling_rook(int king_to) {
     }
 }
 
+// Castling rights a move keeps, by its from- and to-square: a king leaving
+// its square loses both of its side's, and a rook's corner loses its own
+// right whether the rook leaves it or is taken there.
+static constexpr std::array<std::array<uint8_t, 128>, 2> rights_kept = [] {
+    std::array<std::array<uint8_t, 128>, 2> t{};
+    for (auto& by : t) by.fill(castle_white | castle_black);
+    for (auto& by : t) {
+        by[0] &= ~castle_white_queen;
+        by[7] &= ~castle_white_king;
+        by[112] &= ~castle_black_queen;
+        by[119] &= ~castle_black_king;
+    }
+    t[0][4] &= ~castle_white;
+    t[0][116] &= ~castle_black;
+    return t;
+}();
+static constexpr const std::array<uint8_t, 128>& rights_kept_from = rights_kept[0];
+static constexpr const std::array<uint8_t, 128>& rights_kept_to = rights_kept[1];
+
 void make_move(int m) {
     assert(square_is_ok(move_from(m)) && square_is_ok(move_to(m)));
     [[maybe_unused]] const uint64_t drift = debug_key_drift();
@@ -25,7 +44,6 @@ void make_move(int m) {
     r.saved_castle = castle;
     r.saved_enpassant = enpassant;
     r.captured = board[to];
-    ply_info[ply + 1].material = r.material;
     ply++;
 
     enpassant = no_ep_square;
@@ -77,12 +95,7 @@ void make_move(int m) {
     else if (board[to] == black_pawn && to == from - 32) enpassant = from - 16;
 
     if (castle) {
-        if (from == 4) castle &= ~castle_white;
-        else if (from == 116) castle &= ~castle_black;
-        if (to == 0 || from == 0) castle &= ~castle_white_queen;
-        if (to == 7 || from == 7) castle &= ~castle_white_king;
-        if (to == 112 || from == 112) castle &= ~castle_black_queen;
-        if (to == 119 || from == 119) castle &= ~castle_black_king;
+        castle &= rights_kept_from[from] & rights_kept_to[to];
         if (castle != r.saved_castle) key ^= castle_keys[r.saved_castle] ^ castle_keys[castle];
     }
     hash_key = key;

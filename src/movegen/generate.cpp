@@ -4,107 +4,138 @@
 // bishops, rooks, queens; each kind in piece-list order, each piece by its
 // direction list): move ordering breaks ties by list position.
 
-static inline void add_promotions(move_entry* ml, int& n, int base) {
-    ml[n++].move = base | promo_queen;
-    ml[n++].move = base | promo_knight;
-    ml[n++].move = base | promo_rook;
-    ml[n++].move = base | promo_bishop;
+static inline move_entry* add_promotions(move_entry* out, int base) {
+    (out++)->move = base | promo_queen;
+    (out++)->move = base | promo_knight;
+    (out++)->move = base | promo_rook;
+    (out++)->move = base | promo_bishop;
+    return out;
 }
 
+static inline int square_at(const uint8_t* cell) { return (int)(cell - board); }
+
+// head: the from-square in place, as every move of the piece carries it
 template <int d>
-static inline void add_ray_moves(move_entry* ml, int& n, int from, int xs) {
-    int t = from + d;
-    for (; board[t] == empty; t += d) ml[n++].move = (from << 8) | t;
-    if ((board[t] >> 3) == xs) ml[n++].move = (from << 8) | t | move_capture;
+static inline move_entry* add_ray_moves(move_entry* out, const uint8_t* from, int head, int xs) {
+    const uint8_t* t = from + d;
+    for (; *t == empty; t += d) (out++)->move = head | square_at(t);
+    if ((*t >> 3) == xs) (out++)->move = head | square_at(t) | move_capture;
+    return out;
 }
 
 // rays in the order of bishop_dirs and rook_dirs (queen_dirs: rook's, then bishop's)
-static inline void add_bishop_moves(move_entry* ml, int& n, int from, int xs) {
-    add_ray_moves<15>(ml, n, from, xs);
-    add_ray_moves<17>(ml, n, from, xs);
-    add_ray_moves<-15>(ml, n, from, xs);
-    add_ray_moves<-17>(ml, n, from, xs);
+static inline move_entry* add_bishop_moves(move_entry* out, const uint8_t* from, int head, int xs) {
+    out = add_ray_moves<15>(out, from, head, xs);
+    out = add_ray_moves<17>(out, from, head, xs);
+    out = add_ray_moves<-15>(out, from, head, xs);
+    return add_ray_moves<-17>(out, from, head, xs);
 }
-static inline void add_rook_moves(move_entry* ml, int& n, int from, int xs) {
-    add_ray_moves<-1>(ml, n, from, xs);
-    add_ray_moves<1>(ml, n, from, xs);
-    add_ray_moves<16>(ml, n, from, xs);
-    add_ray_moves<-16>(ml, n, from, xs);
+static inline move_entry* add_rook_moves(move_entry* out, const uint8_t* from, int head, int xs) {
+    out = add_ray_moves<-1>(out, from, head, xs);
+    out = add_ray_moves<1>(out, from, head, xs);
+    out = add_ray_moves<16>(out, from, head, xs);
+    return add_ray_moves<-16>(out, from, head, xs);
 }
 static_assert(bishop_dirs[0] == 15 && bishop_dirs[1] == 17 && bishop_dirs[2] == -15 && bishop_dirs[3] == -17);
 static_assert(rook_dirs[0] == -1 && rook_dirs[1] == 1 && rook_dirs[2] == 16 && rook_dirs[3] == -16);
 static_assert(queen_dirs[0] == -1 && queen_dirs[3] == -16 && queen_dirs[4] == 15 && queen_dirs[7] == -17);
 
+template <int d>
+static inline move_entry* add_step_move(move_entry* out, const uint8_t* from, int head, int xs) {
+    const int v = from[d];
+    if (v == empty) (out++)->move = head | (square_at(from) + d);
+    else if ((v >> 3) == xs) (out++)->move = head | (square_at(from) + d) | move_capture;
+    return out;
+}
+
+// steps in the order of king_dirs and knight_dirs
+static inline move_entry* add_king_moves(move_entry* out, const uint8_t* from, int head, int xs) {
+    out = add_step_move<-1>(out, from, head, xs);
+    out = add_step_move<1>(out, from, head, xs);
+    out = add_step_move<16>(out, from, head, xs);
+    out = add_step_move<-16>(out, from, head, xs);
+    out = add_step_move<15>(out, from, head, xs);
+    out = add_step_move<17>(out, from, head, xs);
+    out = add_step_move<-15>(out, from, head, xs);
+    return add_step_move<-17>(out, from, head, xs);
+}
+static inline move_entry* add_knight_moves(move_entry* out, const uint8_t* from, int head, int xs) {
+    out = add_step_move<14>(out, from, head, xs);
+    out = add_step_move<31>(out, from, head, xs);
+    out = add_step_move<33>(out, from, head, xs);
+    out = add_step_move<18>(out, from, head, xs);
+    out = add_step_move<-14>(out, from, head, xs);
+    out = add_step_move<-31>(out, from, head, xs);
+    out = add_step_move<-33>(out, from, head, xs);
+    return add_step_move<-18>(out, from, head, xs);
+}
+static_assert(king_dirs[0] == -1 && king_dirs[1] == 1 && king_dirs[2] == 16 && king_dirs[3] == -16 &&
+              king_dirs[4] == 15 && king_dirs[5] == 17 && king_dirs[6] == -15 && king_dirs[7] == -17);
+static_assert(knight_dirs[0] == 14 && knight_dirs[1] == 31 && knight_dirs[2] == 33 && knight_dirs[3] == 18 &&
+              knight_dirs[4] == -14 && knight_dirs[5] == -31 && knight_dirs[6] == -33 && knight_dirs[7] == -18);
+
 void generate_moves() {
-    move_entry* ml = move_list.data();
-    int n = ply_info[ply].moves_start;
+    move_entry* const first = move_list.data() + ply_info[ply].moves_start;
+    move_entry* out = first;
     const int s = side, xs = xside, base = 0xb0 | (s << 3);
 
-    int k = king_square(s);
-    for (int i = 0; i < 8; i++) {
-        int t = k + king_dirs[i], v = board[t];
-        if (v == empty) ml[n++].move = (k << 8) | t;
-        else if ((v >> 3) == xs) ml[n++].move = (k << 8) | t | move_capture;
-    }
+    const unsigned k = king_square(s);
+    out = add_king_moves(out, board + k, (int)(k << 8), xs);
 
     // Castling also needs the king and the rook on their squares: rights read
     // from a FEN need not be backed by the pieces.
     if (s == 0) {
         if ((castle & castle_white_king) && board[5] == empty && board[6] == empty && board[4] == white_king &&
             board[7] == white_rook && !attacked(1, 4) && !attacked(1, 5))
-            ml[n++].move = move_castle | 0x0406;
+            (out++)->move = move_castle | 0x0406;
         if ((castle & castle_white_queen) && board[1] == empty && board[2] == empty && board[3] == empty &&
             board[4] == white_king && board[0] == white_rook && !attacked(1, 4) && !attacked(1, 3))
-            ml[n++].move = move_castle | 0x0402;
+            (out++)->move = move_castle | 0x0402;
     } else {
         if ((castle & castle_black_king) && board[117] == empty && board[118] == empty && board[116] == black_king &&
             board[119] == black_rook && !attacked(0, 116) && !attacked(0, 117))
-            ml[n++].move = move_castle | 0x7476;
+            (out++)->move = move_castle | 0x7476;
         if ((castle & castle_black_queen) && board[113] == empty && board[114] == empty && board[115] == empty &&
             board[116] == black_king && board[112] == black_rook && !attacked(0, 116) && !attacked(0, 115))
-            ml[n++].move = move_castle | 0x7472;
+            (out++)->move = move_castle | 0x7472;
     }
 
     const int* pd = pawn_dirs[s];
     const int push = pd[2], enemy_pawn = piece_of(PAWN, xs);
-    for (int from = next_list[base | PAWN]; from <= 127; from = next_list[from]) {
+    for (unsigned from = next_list[base | PAWN]; from <= 127; from = next_list[from]) {
+        const int head = (int)(from << 8) | move_pawn;
         for (int c = 0; c < 2; c++) {
-            int t = from + pd[c], v = board[t];
+            int t = (int)from + pd[c], v = board[t];
             if ((v >> 3) == xs) {
-                int m = (from << 8) | t | move_capture | move_pawn;
-                if (relative_rank[s][t] == 7) add_promotions(ml, n, m);
-                else ml[n++].move = m;
+                if (relative_rank[s][t] == 7) out = add_promotions(out, head | t | move_capture);
+                else (out++)->move = head | t | move_capture;
             } else if (t == enpassant && v == empty && board[t - push] == enemy_pawn) {
                 // only where the pawn that passed really stands behind the square
-                ml[n++].move = (from << 8) | t | move_capture | move_ep | move_pawn;
+                (out++)->move = head | t | move_capture | move_ep;
             }
         }
-        int t = from + push;
+        int t = (int)from + push;
         if (board[t] == empty) {
             int rr = relative_rank[s][from];
             if (rr == 6) {
-                add_promotions(ml, n, (from << 8) | t | move_pawn);
+                out = add_promotions(out, head | t);
             } else {
-                ml[n++].move = (from << 8) | t | move_pawn;
-                if (rr == 1 && board[t + push] == empty) ml[n++].move = (from << 8) | (t + push) | move_pawn;
+                (out++)->move = head | t;
+                if (rr == 1 && board[t + push] == empty) (out++)->move = head | (t + push);
             }
         }
     }
 
-    for (int from = next_list[base | KNIGHT]; from <= 127; from = next_list[from])
-        for (int i = 0; i < 8; i++) {
-            int t = from + knight_dirs[i], v = board[t];
-            if (v == empty) ml[n++].move = (from << 8) | t;
-            else if ((v >> 3) == xs) ml[n++].move = (from << 8) | t | move_capture;
-        }
-    for (int from = next_list[base | BISHOP]; from <= 127; from = next_list[from])
-        add_bishop_moves(ml, n, from, xs);
-    for (int from = next_list[base | ROOK]; from <= 127; from = next_list[from])
-        add_rook_moves(ml, n, from, xs);
-    for (int from = next_list[base | QUEEN]; from <= 127; from = next_list[from]) {
-        add_rook_moves(ml, n, from, xs);
-        add_bishop_moves(ml, n, from, xs);
+    for (unsigned from = next_list[base | KNIGHT]; from <= 127; from = next_list[from])
+        out = add_knight_moves(out, board + from, (int)(from << 8), xs);
+    for (unsigned from = next_list[base | BISHOP]; from <= 127; from = next_list[from])
+        out = add_bishop_moves(out, board + from, (int)(from << 8), xs);
+    for (unsigned from = next_list[base | ROOK]; from <= 127; from = next_list[from])
+        out = add_rook_moves(out, board + from, (int)(from << 8), xs);
+    for (unsigned from = next_list[base | QUEEN]; from <= 127; from = next_list[from]) {
+        out = add_rook_moves(out, board + from, (int)(from << 8), xs);
+        out = add_bishop_moves(out, board + from, (int)(from << 8), xs);
     }
 
-    ply_info[ply + 1].moves_start = n;
+    ply_info[ply + 1].moves_start = ply_info[ply].moves_start + (int)(out - first);
 }

@@ -10,7 +10,7 @@ template <int d>
 static inline move_entry* add_ray_capture(move_entry* out, const uint8_t* from, int head, int xs) {
     const uint8_t* t = from + d;
     while (*t == empty) t += d;
-    if ((*t >> 3) == xs) (out++)->move = head | square_at(t);
+    if (of_colour(*t, xs)) (out++)->move = head | square_at(t);
     return out;
 }
 
@@ -33,7 +33,7 @@ static_assert(queen_dirs[0] == -1 && queen_dirs[3] == -16 && queen_dirs[4] == 15
 
 template <int d>
 static inline move_entry* add_step_capture(move_entry* out, const uint8_t* from, int head, int xs) {
-    if ((from[d] >> 3) == xs) (out++)->move = head | (square_at(from) + d);
+    if (of_colour(from[d], xs)) (out++)->move = head | (square_at(from) + d);
     return out;
 }
 
@@ -88,7 +88,7 @@ void generate_captures() {
         const int head = (int)(from << 8) | move_pawn | (last ? promo_queen : 0);
         for (int c = 0; c < 2; c++) {
             const int t = (int)from + pd[c], v = board[t];
-            if ((v >> 3) == xs) {
+            if (of_colour(v, xs)) {
                 (out++)->move = head | t | move_capture;
             } else if (t == enpassant && v == empty && board[t - push] == enemy_pawn) {
                 (out++)->move = (int)(from << 8) | t | move_capture | move_ep | move_pawn;

@@ -19,7 +19,7 @@ template <int d>
 static inline move_entry* add_ray_moves(move_entry* out, const uint8_t* from, int head, int xs) {
     const uint8_t* t = from + d;
     for (; *t == empty; t += d) (out++)->move = head | square_at(t);
-    if ((*t >> 3) == xs) (out++)->move = head | square_at(t) | move_capture;
+    if (of_colour(*t, xs)) (out++)->move = head | square_at(t) | move_capture;
     return out;
 }
 
@@ -44,7 +44,7 @@ template <int d>
 static inline move_entry* add_step_move(move_entry* out, const uint8_t* from, int head, int xs) {
     const int v = from[d];
     if (v == empty) (out++)->move = head | (square_at(from) + d);
-    else if ((v >> 3) == xs) (out++)->move = head | (square_at(from) + d) | move_capture;
+    else if (of_colour(v, xs)) (out++)->move = head | (square_at(from) + d) | move_capture;
     return out;
 }
 
@@ -106,7 +106,7 @@ void generate_moves() {
         const int head = (int)(from << 8) | move_pawn;
         for (int c = 0; c < 2; c++) {
             int t = (int)from + pd[c], v = board[t];
-            if ((v >> 3) == xs) {
+            if (of_colour(v, xs)) {
                 if (relative_rank[s][t] == 7) out = add_promotions(out, head | t | move_capture);
                 else (out++)->move = head | t | move_capture;
             } else if (t == enpassant && v == empty && board[t - push] == enemy_pawn) {

@@ -19,6 +19,9 @@ inline constexpr int white_pawn = 1, white_knight = 2, white_bishop = 3, white_r
 inline constexpr int black_pawn = 9, black_knight = 10, black_bishop = 11, black_rook = 12, black_queen = 13,
                      black_king = 14;
 static_assert(piece_of(PAWN, 1) == black_pawn && piece_of(KING, 0) == white_king);
+// Whether a cell holds a piece of colour c: value >> 3 == c, tested in one
+// mask that keeps the colour bits (a shift leaves a byte to widen).
+inline constexpr bool of_colour(int v, int c) { return (v & 0xf8) == c << 3; }
 inline constexpr int empty = 16;
 inline constexpr int off_board = 32;
 inline constexpr int no_ep_square = 192;

@@ -4,9 +4,13 @@
 uint32_t history[2][128][128];
 uint32_t max_hist;
 
-void score_moves(int hash_move) {
+// Both scorers return the entry pick_move would hand out first (the best
+// score, the nearest to the start among equals), or -1 where it would
+// hand out nothing, so the first pick needs no search of the list.
+int score_moves(int hash_move) {
     ply_record& r = ply_info[ply];
     const int end = ply_info[ply + 1].moves_start;
+    int best = -1, best_score = -1;
     for (int i = r.moves_start; i < end; i++) {
         move_entry& e = move_list[i];
         const int m = e.move, to = move_to(m), from = move_from(m);
@@ -26,13 +30,19 @@ void score_moves(int hash_move) {
         } else {
             e.score = (int32_t)(history[side][from][to] * 256u / (max_hist + 1u));
         }
+        if (e.score > best_score) {
+            best_score = e.score;
+            best = i;
+        }
     }
     r.moves_last = end - 1;
+    return best;
 }
 
-void score_captures() {
+int score_captures() {
     ply_record& r = ply_info[ply];
     const int end = ply_info[ply + 1].moves_start;
+    int best = -1, best_score = -1;
     for (int i = r.moves_start; i < end; i++) {
         move_entry& e = move_list[i];
         const int m = e.move;
@@ -42,8 +52,24 @@ void score_captures() {
             e.score = 100000 + v - a;
             if (a > v && quicksee(m) < 0) e.score = -1;  // a losing exchange is not searched
         }
+        if (e.score > best_score) {
+            best_score = e.score;
+            best = i;
+        }
     }
     r.moves_last = end - 1;
+    return best;
+}
+
+// Hands out entry i, which holds the best score of the live entries,
+// parking it behind the shrinking end of the list with score -1.
+int take_move(int i) {
+    ply_record& r = ply_info[ply];
+    const int last = r.moves_last, m = move_list[i].move;
+    move_list[i] = move_list[last];
+    move_list[last] = {m, -1};
+    r.moves_last = last - 1;
+    return m;
 }
 
 // Hands out the best-scored entry (the nearest to the start among equals),
@@ -58,12 +84,7 @@ int pick_move() {
             best_score = move_list[i].score;
             best = i;
         }
-    if (best < 0) return 0;
-    const int m = move_list[best].move;
-    move_list[best] = move_list[last];
-    move_list[last] = {m, -1};
-    r.moves_last = last - 1;
-    return m;
+    return best < 0 ? 0 : take_move(best);
 }
 
 void update_history(int move, int depth, int score) {

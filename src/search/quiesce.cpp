@@ -16,18 +16,19 @@ int quiesce(int alpha, int beta) {
 
     // the evaluation's attack table answers in_check(side)
     const int checked = attack_ptr[xside][king_square(side)] != 0;
+    int scored;
     if (checked) {
         generate_evasions();
         if (ply_info[ply + 1].moves_start == ply_info[ply].moves_start) return ply - mate_score;
-        score_moves(0);
+        scored = score_moves(0);
     } else {
         generate_captures();
-        score_captures();
+        scored = score_captures();
     }
 
     int best = alpha > stand_pat ? alpha : stand_pat;
     const uint8_t* const enemy_attacks = attack_ptr[xside];  // this ply's: children evaluate at later plies
-    for (int m; (m = pick_move());) {
+    for (int m = first_pick(scored); m; m = pick_move()) {
         make_move(m);
         if (move_exposes_king(m, checked, enemy_attacks)) {
             unmake_move(m);

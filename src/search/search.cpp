@@ -100,7 +100,7 @@ int search(int depth, int alpha, int beta, int null_ok) {
 
     // step 13-14: the moves
     int best = -mate_score, legal = 0, bound = upper_bound, best_move = 0;
-    score_moves(hash_move);
+    const int scored = score_moves(hash_move);
     const int checked = in_check_now;
     const uint8_t* const enemy_attacks = attack_ptr[xside];  // this ply's: children evaluate at later plies
     // In a node where futility drops quiet moves, alpha stays put until a
@@ -109,19 +109,7 @@ int search(int depth, int alpha, int beta, int null_ok) {
     // every unpicked move is one of them, they are counted without picking.
     const bool drop_quiets = futility && !mate_threat && !single && static_eval < alpha - margin;
     int kept = -1;  // unpicked moves the loop must still pick in order; -1 until counted
-    for (int m;;) {
-        if (kept == 0) {
-            for (int i = r.moves_start; i <= r.moves_last; i++) {
-                if (move_list[i].score < 0) continue;  // pick_move never hands these out
-                if (exposes_king_unmade(move_list[i].move, enemy_attacks)) {
-                    if (stop_search) return best;
-                } else {
-                    legal++;
-                }
-            }
-            break;
-        }
-        if (!(m = pick_move())) break;
+    for (int m = first_pick(scored); m; m = kept == 0 ? 0 : pick_move()) {
         const int gives = gives_check(m);
         // A quiet move that futility would drop once made (no extension can
         // come to it) is only tested for legality, without being made.
@@ -203,6 +191,16 @@ int search(int depth, int alpha, int beta, int null_ok) {
             }
         }
     }
+
+    if (kept == 0)  // the unpicked moves are all dropped ones: count the legal ones
+        for (int i = r.moves_start; i <= r.moves_last; i++) {
+            if (move_list[i].score < 0) continue;  // pick_move never hands these out
+            if (exposes_king_unmade(move_list[i].move, enemy_attacks)) {
+                if (stop_search) return best;
+            } else {
+                legal++;
+            }
+        }
 
     // step 15-16
     if (legal == 0) return in_check_now ? ply - mate_score : 0;

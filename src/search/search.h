@@ -60,9 +60,13 @@ void hash_store(int depth, int score, int bound, int move);
 // ---- move ordering ----
 extern uint32_t history[2][128][128];
 extern uint32_t max_hist;
-void score_moves(int hash_move);
-void score_captures();
+// The scorers return the entry the first pick hands out, or -1 for none,
+// so first_pick(what they returned) stands for the first pick_move().
+int score_moves(int hash_move);
+int score_captures();
 int pick_move();
+int take_move(int i);
+inline int first_pick(int scored) { return scored >= 0 ? take_move(scored) : 0; }
 void update_history(int move, int depth, int score);
 
 // ---- searches ----

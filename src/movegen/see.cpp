@@ -14,8 +14,12 @@ static void build_attacker_tables() {
     for (int b = 0; b < 256; b++) {
         int n = b & 7, kinds = b & 0xf8, k = __builtin_popcount(kinds);
         int lowest = kinds & -kinds;
-        least_attacker_value[b] = lowest == 0x08 ? 1 : lowest == 0x10 ? 3 : lowest == 0x20 ? 5
-                                : lowest == 0x40 ? 10 : lowest == 0x80 ? 100 : 10;
+        least_attacker_value[b] = lowest == 0x08   ? 1
+                                  : lowest == 0x10 ? 3
+                                  : lowest == 0x20 ? 5
+                                  : lowest == 0x40 ? 10
+                                  : lowest == 0x80 ? 100
+                                                   : 10;
         int next;
         if (k == 0) next = n == 0 ? 0 : b - 1;
         else if (n <= k) next = (b & ~lowest) - 1 < 0 ? 0 : (b & ~lowest) - 1;
@@ -34,29 +38,28 @@ int swap_gain(int x, int y, int v) {
 
 // Fills the table as swap_gain would, but bottom-up: an entry for bytes
 // (hi, lo) reads only the entry (lo, next_attackers[hi]) of the slice of
-// the capturer's value, whose two counts add up to one less.
+// the capturer's value, whose two counts add up to one less. That entry
+// is the same for every target value, so it is read once for all five.
 void build_swap_table() {
     build_attacker_tables();
     auto slice_of_value = [](int v) { return v == 1 ? 0 : v == 3 ? 1 : v == 5 ? 3 : v == 10 ? 4 : 5; };
     static constexpr int slices[5] = {0, 1, 3, 4, 5};  // values 1, 3, 5, 10, 100; slice 2 copies 1
     for (int sum = 0; sum <= 14; sum++)
-        for (int chi = 0; chi <= 7; chi++) {
+        for (int chi = 1; chi <= 7; chi++) {  // no capturer left (count 0): gain 0, as the table starts
             int clo = sum - chi;
             if (clo < 0 || clo > 7) continue;
-            for (int hk = 0; hk < 32; hk++)
+            for (int hk = 0; hk < 32; hk++) {
+                const int hi = hk << 3 | chi;
+                const uint8_t* reply = swap_table[slice_of_value(least_attacker_value[hi])] + next_attackers[hi];
                 for (int lk = 0; lk < 32; lk++) {
-                    int hi = hk << 3 | chi, lo = lk << 3 | clo, i = hi * 256 + lo;
+                    const int lo = lk << 3 | clo, i = hi * 256 + lo;
+                    const int after = clo == 0 ? 0 : reply[lo * 256];  // no defender: the target is won
                     for (int t : slices) {
-                        int v = see_value[t + 1], g;
-                        if (chi == 0) g = 0;
-                        else if (clo == 0) g = v;
-                        else {
-                            g = v - swap_table[slice_of_value(least_attacker_value[hi])][lo * 256 + next_attackers[hi]];
-                            if (g < 0) g = 0;
-                        }
-                        swap_table[t][i] = (uint8_t)g;
+                        const int g = see_value[t + 1] - after;
+                        swap_table[t][i] = (uint8_t)(g > 0 ? g : 0);
                     }
                 }
+            }
         }
     memcpy(swap_table[2], swap_table[1], sizeof swap_table[1]);
 }

@@ -84,29 +84,33 @@ inline constexpr uint64_t& pawn_key = position.pawn_key;
 
 inline int king_square(int s) { return next_list[0xb6 | (s << 3)]; }
 
+// The list links are read into locals before any is written: a byte store
+// may alias any byte, so reads after it would be loads again.
 inline void list_insert(int s, int p) {
     assert(square_is_ok(s) && p >= 1 && p <= 14);
-    int h = 0xb0 | p;
-    next_list[s] = next_list[h];
-    prev_list[s] = h;
-    prev_list[next_list[s]] = s;
-    next_list[h] = s;
+    const int h = 0xb0 | p, n = next_list[h];
+    next_list[s] = (uint8_t)n;
+    prev_list[s] = (uint8_t)h;
+    prev_list[n] = (uint8_t)s;
+    next_list[h] = (uint8_t)s;
 }
 
 inline void list_remove(int s) {
     assert(square_is_ok(s));
-    next_list[prev_list[s]] = next_list[s];
-    prev_list[next_list[s]] = prev_list[s];
+    const int n = next_list[s], p = prev_list[s];
+    next_list[p] = (uint8_t)n;
+    prev_list[n] = (uint8_t)p;
     next_list[s] = 0;
     prev_list[s] = 0;
 }
 
 inline void list_move(int from, int to) {
     assert(square_is_ok(from) && square_is_ok(to));
-    next_list[to] = next_list[from];
-    prev_list[to] = prev_list[from];
-    next_list[prev_list[to]] = to;
-    prev_list[next_list[to]] = to;
+    const int n = next_list[from], p = prev_list[from];
+    next_list[to] = (uint8_t)n;
+    prev_list[to] = (uint8_t)p;
+    next_list[p] = (uint8_t)to;
+    prev_list[n] = (uint8_t)to;
     next_list[from] = 0;
     prev_list[from] = 0;
 }

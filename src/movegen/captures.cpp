@@ -63,6 +63,31 @@ static_assert(king_dirs[0] == -1 && king_dirs[1] == 1 && king_dirs[2] == 16 && k
 static_assert(knight_dirs[0] == 14 && knight_dirs[1] == 31 && knight_dirs[2] == 33 && knight_dirs[3] == 18 &&
               knight_dirs[4] == -14 && knight_dirs[5] == -31 && knight_dirs[6] == -33 && knight_dirs[7] == -18);
 
+// Pawns of colour s, each in list order: capture toward the a-file, toward
+// the h-file (or e.p. there), then the queen promotion push.
+template <int s>
+static inline move_entry* add_pawn_captures(move_entry* out) {
+    constexpr int xs = s ^ 1, push = pawn_dirs[s][2], enemy_pawn = piece_of(PAWN, xs);
+    constexpr int seventh = s == 0 ? 6 : 1;  // relative rank 6
+    const int ep = enpassant;
+    for (unsigned from = next_list[0xb0 | piece_of(PAWN, s)]; from <= 127; from = next_list[from]) {
+        const uint8_t* cell = board + from;
+        const bool last = (from >> 4) == seventh;
+        const int head = (int)(from << 8) | move_pawn | (last ? promo_queen : 0);
+        for (int d : {pawn_dirs[s][0], pawn_dirs[s][1]}) {
+            const int v = cell[d], t = (int)from + d;
+            if (of_colour(v, xs)) {
+                (out++)->move = head | t | move_capture;
+            } else if (t == ep && v == empty && cell[d - push] == enemy_pawn) {
+                (out++)->move = (int)(from << 8) | t | move_capture | move_ep | move_pawn;
+            }
+        }
+        if (last && cell[push] == empty) (out++)->move = head | ((int)from + push);
+    }
+    return out;
+}
+static_assert(relative_rank[0][0x60] == 6 && relative_rank[1][0x10] == 6);
+
 void generate_captures() {
     move_entry* const first = move_list.data() + ply_info[ply].moves_start;
     move_entry* out = first;
@@ -81,21 +106,7 @@ void generate_captures() {
         out = add_bishop_captures(out, board + from, (int)(from << 8) | move_capture, xs);
     }
 
-    const int* pd = pawn_dirs[s];
-    const int push = pd[2], enemy_pawn = piece_of(PAWN, xs);
-    for (unsigned from = next_list[base | PAWN]; from <= 127; from = next_list[from]) {
-        const bool last = relative_rank[s][from] == 6;
-        const int head = (int)(from << 8) | move_pawn | (last ? promo_queen : 0);
-        for (int c = 0; c < 2; c++) {
-            const int t = (int)from + pd[c], v = board[t];
-            if (of_colour(v, xs)) {
-                (out++)->move = head | t | move_capture;
-            } else if (t == enpassant && v == empty && board[t - push] == enemy_pawn) {
-                (out++)->move = (int)(from << 8) | t | move_capture | move_ep | move_pawn;
-            }
-        }
-        if (last && board[from + push] == empty) (out++)->move = head | ((int)from + push);
-    }
+    out = s == 0 ? add_pawn_captures<0>(out) : add_pawn_captures<1>(out);
 
     ply_info[ply + 1].moves_start = ply_info[ply].moves_start + (int)(out - first);
 }

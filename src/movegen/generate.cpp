@@ -74,6 +74,41 @@ static_assert(king_dirs[0] == -1 && king_dirs[1] == 1 && king_dirs[2] == 16 && k
 static_assert(knight_dirs[0] == 14 && knight_dirs[1] == 31 && knight_dirs[2] == 33 && knight_dirs[3] == 18 &&
               knight_dirs[4] == -14 && knight_dirs[5] == -31 && knight_dirs[6] == -33 && knight_dirs[7] == -18);
 
+// Pawns of colour s, each in list order: capture toward the a-file, toward
+// the h-file (or e.p. there), then the push and the double step.
+template <int s>
+static inline move_entry* add_pawn_moves(move_entry* out) {
+    constexpr int xs = s ^ 1, push = pawn_dirs[s][2], enemy_pawn = piece_of(PAWN, xs);
+    constexpr int second = s == 0 ? 1 : 6, seventh = s == 0 ? 6 : 1;  // relative ranks 1 and 6
+    const int ep = enpassant;
+    for (unsigned from = next_list[0xb0 | piece_of(PAWN, s)]; from <= 127; from = next_list[from]) {
+        const uint8_t* cell = board + from;
+        const int head = (int)(from << 8) | move_pawn, rank = (int)(from >> 4);
+        for (int d : {pawn_dirs[s][0], pawn_dirs[s][1]}) {
+            const int v = cell[d], t = (int)from + d;
+            if (of_colour(v, xs)) {
+                if (rank == seventh) out = add_promotions(out, head | t | move_capture);
+                else (out++)->move = head | t | move_capture;
+            } else if (t == ep && v == empty && cell[d - push] == enemy_pawn) {
+                // only where the pawn that passed really stands behind the square
+                (out++)->move = head | t | move_capture | move_ep;
+            }
+        }
+        if (cell[push] == empty) {
+            const int t = (int)from + push;
+            if (rank == seventh) {
+                out = add_promotions(out, head | t);
+            } else {
+                (out++)->move = head | t;
+                if (rank == second && cell[2 * push] == empty) (out++)->move = head | (t + push);
+            }
+        }
+    }
+    return out;
+}
+static_assert(relative_rank[0][0x10] == 1 && relative_rank[1][0x60] == 1);
+static_assert(relative_rank[0][0x60] == 6 && relative_rank[1][0x10] == 6);
+
 void generate_moves() {
     move_entry* const first = move_list.data() + ply_info[ply].moves_start;
     move_entry* out = first;
@@ -100,31 +135,7 @@ void generate_moves() {
             (out++)->move = move_castle | 0x7472;
     }
 
-    const int* pd = pawn_dirs[s];
-    const int push = pd[2], enemy_pawn = piece_of(PAWN, xs);
-    for (unsigned from = next_list[base | PAWN]; from <= 127; from = next_list[from]) {
-        const int head = (int)(from << 8) | move_pawn;
-        for (int c = 0; c < 2; c++) {
-            int t = (int)from + pd[c], v = board[t];
-            if (of_colour(v, xs)) {
-                if (relative_rank[s][t] == 7) out = add_promotions(out, head | t | move_capture);
-                else (out++)->move = head | t | move_capture;
-            } else if (t == enpassant && v == empty && board[t - push] == enemy_pawn) {
-                // only where the pawn that passed really stands behind the square
-                (out++)->move = head | t | move_capture | move_ep;
-            }
-        }
-        int t = (int)from + push;
-        if (board[t] == empty) {
-            int rr = relative_rank[s][from];
-            if (rr == 6) {
-                out = add_promotions(out, head | t);
-            } else {
-                (out++)->move = head | t;
-                if (rr == 1 && board[t + push] == empty) (out++)->move = head | (t + push);
-            }
-        }
-    }
+    out = s == 0 ? add_pawn_moves<0>(out) : add_pawn_moves<1>(out);
 
     for (unsigned from = next_list[base | KNIGHT]; from <= 127; from = next_list[from])
         out = add_knight_moves(out, board + from, (int)(from << 8), xs);

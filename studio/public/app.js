@@ -103,6 +103,9 @@ function drawClocks() {
 
 function onState(s) {
   const moved = !state || state.ply !== s.ply || state.fen !== s.fen;
+  if (s.thinking && !(state && state.thinking)) {
+    for (const id of ['t-depth', 't-score', 't-nodes', 't-nps', 't-pv']) $(id).textContent = '—';
+  }
   state = s;
   clockShownAt = Date.now();
   if (moved) results = {};

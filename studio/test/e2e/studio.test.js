@@ -267,6 +267,9 @@ test('a game loaded from PGN, with overlays, for the screenshot', { timeout: 600
   for (const kind of ['attacks', 'captures']) await page.check(`input[value=${kind}]`);
   await page.waitForSelector('.layer-attacks');
   await page.waitForTimeout(300); // the last piece animation
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#pgn-save')]);
+  const saved = fs.readFileSync(await download.path(), 'utf8');
+  assert.match(saved, /1\. e4 e5 2\. Nf3 Nc6 3\. Bc4 Nf6 4\. Ng5 d5 5\. exd5 Na5 6\. Bb5\+ \S+/);
   await page.screenshot({ path: SCREENSHOT });
   assert.ok(fs.statSync(SCREENSHOT).size < 200 * 1024, 'screenshot under 200 KB');
   await page.close();

@@ -65,7 +65,7 @@ function onMessage(msg) {
     case 'state': return onState(msg);
     case 'info': return onInfo(msg);
     case 'inspect':
-      if (state && msg.ply === state.ply) {
+      if (state && msg.ply === state.ply && (msg.unavailable || msg.fen === state.fen)) {
         results[msg.kind] = msg;
         redrawOverlays();
       }
@@ -126,6 +126,7 @@ function onState(s) {
   $('status').dataset.over = s.status.over ? '1' : '0';
   $('status').dataset.thinking = s.thinking ? '1' : '0';
   document.body.dataset.ply = s.ply;
+  document.body.dataset.fen = s.fen;
   drawGraph($('graph'), s.scores, Math.max(s.ply, 1));
   drawClocks();
   clearInterval(clockTimer);

@@ -116,6 +116,12 @@ async function newGame(page, { fen = '', depth = 3, color = 'w' } = {}) {
   await page.click('#new');
 }
 
+// A new game from a FEN, once the page shows it.
+async function newGameFrom(page, fen) {
+  await newGame(page, { fen });
+  await page.waitForSelector(`body[data-fen="${fen}"]`);
+}
+
 // The pieces as the board draws them, as a FEN board field.
 async function boardPlacement(page) {
   const pieces = await page.$$eval('#board g[data-piece]', (gs) =>
@@ -181,35 +187,47 @@ test('a move played by clicking gets a legal reply from Velmor on the board', { 
 });
 
 test('overlays show what the engine prints for the position on the board', { timeout: 60000 }, async () => {
-  // Black's knight on f6 attacks the queen on h5; white can take on e5 and f7.
-  const fen = 'r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4';
+  const positions = [
+    // Black's knight on f6 attacks the queen on h5; White can take on e5, f7 and h7.
+    'r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4',
+    // White in check from the rook: king steps, a knight block, a bishop block.
+    'k3r3/8/8/8/2B5/8/8/4K1N1 w - - 0 1',
+  ];
   const page = await openPage();
   await enginePid(page);
-  await newGame(page, { fen });
-  await page.waitForSelector('#status:has-text("Your move")');
-  for (const kind of ['attacks', 'hung', 'captures']) await page.check(`input[value=${kind}]`);
-  await page.waitForSelector('.layer-attacks');
-  await page.waitForSelector('#hung-value');
-  await page.waitForSelector('.arrow.gain, .arrow.even, .arrow.loss');
+  const kinds = ['attacks', 'hung', 'captures', 'evasions', 'moves'];
+  for (const kind of kinds) await page.check(`input[value=${kind}]`);
+  for (const fen of positions) {
+    await newGameFrom(page, fen);
+    // Every overlay has its answer once no note waits for the engine.
+    await page.waitForFunction(() => document.querySelector('.layer-attacks')
+      && !document.getElementById('inside-notes').textContent.includes('asking the engine'));
 
-  const lines = engineSays(fen, ['attacks', 'hung', 'captures']);
-  const expected = attackCounts(lines);
-  const shown = { white: {}, black: {} };
-  for (const [cls, colour] of [['atk-w', 'white'], ['atk-b', 'black']]) {
-    for (const [sq, n] of await page.$$eval(`text.${cls}`, (ts) => ts.map((t) => [t.dataset.square, t.textContent]))) {
-      shown[colour][sq] = Number(n);
+    const lines = engineSays(fen, ['attacks', 'hung', 'captures', 'moves']);
+    const expected = attackCounts(lines);
+    const shown = { white: {}, black: {} };
+    for (const [cls, colour] of [['atk-w', 'white'], ['atk-b', 'black']]) {
+      for (const [sq, n] of await page.$$eval(`text.${cls}`, (ts) => ts.map((t) => [t.dataset.square, t.textContent]))) {
+        shown[colour][sq] = Number(n);
+      }
     }
-  }
-  for (const colour of ['white', 'black']) {
-    for (const [sq, n] of Object.entries(expected[colour])) {
-      assert.equal(shown[colour][sq] || 0, n, `${colour} attackers on ${sq}`);
+    for (const colour of ['white', 'black']) {
+      for (const [sq, n] of Object.entries(expected[colour])) {
+        assert.equal(shown[colour][sq] || 0, n, `${fen}: ${colour} attackers on ${sq}`);
+      }
     }
+    const hung = lines.find((l) => l.startsWith('hung value: ')).slice(12);
+    assert.equal(await page.textContent('#hung-value'), hung, `${fen}: hung`);
+    const captures = lines.filter((l) => /^ \S+ \(-?\d+\)$/.test(l)).map((l) => l.trim().replace(/[()]/g, ''));
+    const arrows = (sel, f) => page.$$eval(sel, (as, f) => as.map((a) => new Function('a', f)(a)), f);
+    assert.deepEqual((await arrows('.arrow[data-value]', 'return `${a.dataset.from}${a.dataset.to} ${a.dataset.value}`')).sort(), captures.sort(), `${fen}: captures`);
+    const moves = lines.filter((l) => /^[a-h][1-8][a-h][1-8][qrbn]? \+?$/.test(l)).map((l) => l.trim());
+    assert.deepEqual((await arrows('.arrow.move, .arrow.check', 'return a.dataset.from + a.dataset.to + (a.dataset.check === "true" ? " +" : "")')).sort(), moves.sort(), `${fen}: moves`);
+    // evasions is asked only in check: elsewhere its list means nothing.
+    const evasions = !new Chess(fen).inCheck() ? []
+      : engineSays(fen, ['eval', 'evasions']).filter((l) => /^[a-h][1-8][a-h][1-8][qrbn]? $/.test(l)).map((l) => l.trim());
+    assert.deepEqual((await arrows('.arrow.evasion', 'return a.dataset.from + a.dataset.to')).sort(), evasions.sort(), `${fen}: evasions`);
   }
-  const hung = lines.find((l) => l.startsWith('hung value: ')).slice(12);
-  assert.equal(await page.textContent('#hung-value'), hung);
-  const captures = lines.filter((l) => /^ \S+ \(-?\d+\)$/.test(l)).map((l) => l.trim().replace(/[()]/g, '')).sort();
-  const arrows = await page.$$eval('.arrow[data-value]', (as) => as.map((a) => `${a.dataset.from}${a.dataset.to} ${a.dataset.value}`));
-  assert.deepEqual(arrows.sort(), captures);
   await page.close();
 });
 

@@ -30,7 +30,9 @@ studio-tools:
 	    echo "studio: missing$$missing; install them first, e.g.: sudo apt-get install$$missing" >&2; \
 	    exit 1; \
 	  fi; \
-	fi
+	fi; \
+	node -e 'process.exit(Number(process.versions.node.split(".")[0]) < 20 ? 1 : 0)' \
+	  || { echo "studio: needs node 20 or newer, found $$(node --version)" >&2; exit 1; }
 
 # npm ci only when the lock file changed since the last install.
 $(STUDIO_DIR)/node_modules/.installed: $(STUDIO_DIR)/package-lock.json | studio-tools
@@ -52,5 +54,5 @@ studio: release studio-deps
 	@cd $(STUDIO_DIR) && PORT=$(PORT) HOST=$(STUDIO_HOST) node server.js
 
 test-studio: release studio-deps studio-browser
-	cd $(STUDIO_DIR) && node --test test/unit/
-	cd $(STUDIO_DIR) && STUDIO_SCREENSHOT=$(STUDIO_SCREENSHOT) node --test test/e2e/
+	cd $(STUDIO_DIR) && node --test test/unit/*.test.js
+	cd $(STUDIO_DIR) && STUDIO_SCREENSHOT=$(STUDIO_SCREENSHOT) node --test test/e2e/*.test.js

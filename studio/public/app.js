@@ -40,7 +40,8 @@ function connect() {
   ws.onmessage = (ev) => onMessage(JSON.parse(ev.data));
   ws.onclose = () => {
     setEngineStatus(false, 'disconnected from the Studio server');
-    banner('The connection to the Studio server is closed. Reload the page when it runs again.');
+    // A refusal (too many tabs) came as a message before the close: keep it.
+    if ($('banner').hidden) banner('The connection to the Studio server is closed. Reload the page when it runs again.');
   };
 }
 

@@ -124,7 +124,7 @@ async function newGameFrom(page, fen) {
 
 // The pieces as the board draws them, as a FEN board field.
 async function boardPlacement(page) {
-  const pieces = await page.$$eval('#board g[data-piece]', (gs) =>
+  const pieces = await page.$$eval('#board g.pieces > g[data-piece]', (gs) =>
     gs.filter((g) => g.getAttribute('visibility') !== 'hidden').map((g) => [g.dataset.square, g.dataset.piece]));
   const at = Object.fromEntries(pieces);
   const ranks = [];
@@ -183,6 +183,18 @@ test('a move played by clicking gets a legal reply from Velmor on the board', { 
   await until('the board to show a legal reply', async () => replies.includes(await boardPlacement(page)));
   await page.waitForSelector('#t-depth:text("3")');
   assert.match(await page.textContent('#t-pv'), /\S/);
+  await page.close();
+});
+
+test('a promotion is chosen in the board\'s dialog', { timeout: 60000 }, async () => {
+  const page = await openPage();
+  await enginePid(page);
+  await newGameFrom(page, '4k3/P7/8/8/8/8/7P/4K3 w - - 0 1');
+  await clickSquare(page, 'a7');
+  await clickSquare(page, 'a8');
+  await page.click('.promotion-dialog-button-group[data-piece="wn"]');
+  await page.waitForSelector('body[data-ply="2"]');
+  assert.match(await page.textContent('#moves'), /^a8=N /);
   await page.close();
 });
 

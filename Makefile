@@ -45,3 +45,5 @@ clean:
 include fuzz/fuzz.mk
 # match, match-ci: games against stockfish, and the xboard check through polyglot
 include tools/match/match.mk
+# studio, test-studio: the browser front end, and its unit and browser tests
+include studio/studio.mk

@@ -45,5 +45,5 @@ clean:
 include fuzz/fuzz.mk
 # match, match-ci: games against stockfish, and the xboard check through polyglot
 include tools/match/match.mk
-# ci, ci-signature, ci-sanitize, format-check: the CI matrix beyond make test
+# ci, ci-signature, ci-sanitize, format-check, format: the CI matrix beyond make test, and the style
 include ci.mk

@@ -47,3 +47,5 @@ include fuzz/fuzz.mk
 include tools/match/match.mk
 # studio, test-studio: the browser front end, and its unit and browser tests
 include studio/studio.mk
+# ci, ci-signature, ci-sanitize, format-check, format: the CI matrix beyond make test, and the style
+include ci.mk

@@ -244,7 +244,7 @@ TEST(PawnStructure, PassedPawnValue) {
         set_position(r.fen);
         if (r.material != keep_material) ply_info[0].material = r.material;
         int s = sq(r.square);
-        EXPECT_EQ(passed_pawn_value(r.colour, s, s >> 4), r.value);
+        EXPECT_EQ(passed_pawn_value(r.colour, s), r.value);
     }
 }
 

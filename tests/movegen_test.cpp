@@ -26,7 +26,7 @@ void play_all(const char* moves) {
 }
 
 // The list the generator writes at the current ply (from entry 0).
-std::vector<int> generated(int (*gen)()) {
+std::vector<int> generated(void (*gen)()) {
     ply_info[ply].moves_start = 0;
     if (gen == generate_evasions) evaluate();
     gen();

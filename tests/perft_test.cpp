@@ -18,7 +18,14 @@ using namespace velmor_test;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+// Shallower under a sanitizer (gcc's macro, clang's __has_feature) and in
+// debug builds, which check the position after every make and unmake.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMOR_PERFT_SHALLOW 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(VELMOR_PERFT_SHALLOW) || !defined(NDEBUG)
 constexpr int suite_depth = 3;
 constexpr int walk_depth = 2;
 #else

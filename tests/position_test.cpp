@@ -407,7 +407,7 @@ TEST_F(EngineTest, BogusEnPassantFieldKeptButHarmless) {
 
         evaluate();
         std::set<int> found;
-        auto scan = [&](int (*gen)()) {
+        auto scan = [&](void (*gen)()) {
             ply_info[0].moves_start = 0;
             gen();
             for (int i = 0; i < ply_info[1].moves_start; i++)

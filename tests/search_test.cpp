@@ -534,7 +534,6 @@ TEST_P(Extensions, Counters) {
             EXPECT_EQ(actual[i], expected[i]) << "counter " << i;
         }
     }
-    EXPECT_EQ(counters.kt, 0);
     if (c.last_extension >= 0) {
         EXPECT_EQ(ply_info[1].extension, c.last_extension);
     }
@@ -794,7 +793,7 @@ TEST_F(SearchTest, PrintPvStopsAtTheRootVariationsLength) {
 }
 
 TEST_F(SearchTest, PrintStats) {
-    counters = {1, 2, 3, 4, 5, 6, 7, 8};
+    counters = {1, 2, 3, 4, 5, 6, 7};
     max_hist = 77;
     nodes = 3000000000LL;
     search_start = get_ms() - 2500;
@@ -812,8 +811,8 @@ TEST_F(SearchTest, PrintStats) {
     snprintf(expected, sizeof expected, "Time: %u.%03u  Nodes: 3000000000  Nps: %lld ", secs, ms,
              3000000000LL / elapsed * 1000);
     EXPECT_EQ(lines[0], expected);
-    EXPECT_EQ(lines[1], "check 1  prom 2  p7 3  single 4  mt 5  kt 6 simple 7 ");
-    EXPECT_EQ(lines[2], "max hist: 77  iid_cnt: 8");
+    EXPECT_EQ(lines[1], "check 1  prom 2  p7 3  single 4  mt 5  kt 0 simple 6 ");
+    EXPECT_EQ(lines[2], "max hist: 77  iid_cnt: 7");
 
     // no time elapsed counts as one millisecond
     nodes = 1234;

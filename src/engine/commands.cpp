@@ -9,11 +9,13 @@
 
 int undo_moves;
 
+// clang-format off
 enum command_id {
     cmd_uci, cmd_isready, cmd_debug, cmd_setoption, cmd_position, cmd_ucinewgame, cmd_go, cmd_stop,
     cmd_ponderhit, cmd_quit, cmd_board, cmd_lists, cmd_eval, cmd_hint, cmd_think, cmd_bench, cmd_perft,
     cmd_attacks, cmd_hung, cmd_moves, cmd_evasions, cmd_captures, cmd_move, cmd_setboard, cmd_undo, cmd_test,
 };
+// clang-format on
 
 struct command_word {
     const char* word;
@@ -21,6 +23,7 @@ struct command_word {
 };
 
 // Tried in this order, whole word, without regard to case.
+// clang-format off
 static constexpr command_word command_words[] = {
     {"uci", cmd_uci},           {"isready", cmd_isready},     {"debug", cmd_debug},
     {"setoption", cmd_setoption}, {"position", cmd_position}, {"ucinewgame", cmd_ucinewgame},
@@ -32,6 +35,7 @@ static constexpr command_word command_words[] = {
     {"captures", cmd_captures}, {"move", cmd_move},           {"setboard", cmd_setboard},
     {"undo", cmd_undo},         {"test", cmd_test},
 };
+// clang-format on
 
 static inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -150,7 +154,8 @@ static void go_command(char* args) {
     movestogo = 0;
     const char* k;
     if (strstr(args, "ponder")) search_flags = ponder_flag;
-    if (strstr(args, "infinite")) search_flags = (search_flags & ponder_flag) ? 3 : infinite_flag;
+    if (strstr(args, "infinite"))
+        search_flags = (search_flags & ponder_flag) ? infinite_flag | ponder_flag : infinite_flag;
     if ((k = strstr(args, "wtime")) && side == 0) time_left = go_number(k, "wtime");
     if ((k = strstr(args, "btime")) && side == 1) time_left = go_number(k, "btime");
     if ((k = strstr(args, "movestogo"))) {
@@ -201,11 +206,12 @@ static void bare_move(char* args) {
     printf("illegal command: %s\n", args);
 }
 
-int dispatch_command(char* line) {
+void dispatch_command(char* line) {
     char word[128];
-    if (!split_word(line, word, sizeof word)) return 0;  // empty line, or a first word of 128+ characters
+    if (!split_word(line, word, sizeof word)) return;  // empty line, or a first word of 128+ characters
     for (const command_word& c : command_words) {
         if (strcasecmp(word, c.word) != 0) continue;
+        // clang-format off
         switch (c.id) {
             case cmd_uci: uci_command(); break;
             case cmd_isready: printf("readyok\n"); break;
@@ -230,8 +236,8 @@ int dispatch_command(char* line) {
             case cmd_setboard: undo_moves = 0; setup_fen(line); break;
             case cmd_undo: undo_command(); break;
         }
-        return 0;
+        // clang-format on
+        return;
     }
     bare_move(line);
-    return 0;
 }

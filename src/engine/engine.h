@@ -30,7 +30,7 @@ int handle_search_input();
 void print_nodes_info();
 void allocate_time();
 
-int dispatch_command(char* line);
+void dispatch_command(char* line);
 
 // Command-level moves (move, a bare move) that undo may take back; any
 // command that reuses the ply records or sets up a position clears it.

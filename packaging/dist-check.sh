@@ -2,7 +2,9 @@
 # make dist-check (for CI): make dist in two fresh clones of HEAD at different
 # paths; every file of dist/ must be byte-identical. Then the package is
 # installed into a throwaway dpkg root, its engine must answer uci, and
-# removing it must leave none of its files. Output: build/dist-check.log.
+# removing it must leave none of its files; make install and uninstall are
+# tried under DESTDIR and on a prefix they cannot complete.
+# Output: build/dist-check.log.
 set -u
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top" || exit 1
@@ -60,4 +62,16 @@ dpkg --root="$root" -r velmor >>"$log" 2>&1 || fail "dpkg -r failed"
 left=$(find "$root" -mindepth 1 -path "$root/var" -prune -o -print)
 [ -z "$left" ] || fail "dpkg -r left files behind: $left"
 echo "  the package installs ($listed paths), /usr/games/velmor answers uci, dpkg -r removes them all"
+# make install and uninstall under DESTDIR; then a prefix whose share is a
+# file: the engine could go to bin, the man page cannot, so nothing may stay
+dest=$(cd "$work" && pwd)/destdir
+"$make" -C "$work/a" --no-print-directory JOBS="$jobs" install DESTDIR="$dest" >>"$log" 2>&1 || fail "make install DESTDIR=$dest failed"
+[ -x "$dest/usr/local/bin/velmor" ] && [ -f "$dest/usr/local/share/man/man6/velmor.6" ] || fail "make install left out a file"
+"$make" -C "$work/a" --no-print-directory uninstall DESTDIR="$dest" >>"$log" 2>&1 || fail "make uninstall failed"
+[ -z "$(find "$dest" ! -type d)" ] || fail "make uninstall left files in $dest"
+bad=$(cd "$work" && pwd)/bad-prefix
+mkdir -p "$bad" && : >"$bad/share"
+if "$make" -C "$work/a" --no-print-directory install PREFIX="$bad" >>"$log" 2>&1; then fail "make install into $bad succeeded"; fi
+[ "$(find "$bad" -mindepth 1)" = "$bad/share" ] || fail "a failed make install left files in $bad"
+echo "  make install and uninstall under DESTDIR, and a failed install leaves nothing"
 echo "dist-check: ok, commit ${commit:0:12} builds byte-identical release files"

@@ -41,6 +41,7 @@ make_dir() {
     d=$(dirname "$d")
   done
   for d in "${missing[@]}"; do
+    [ -e "$d" ] && fail "$d exists and is not a directory"
     err=$(mkdir "$d" 2>&1) || fail "cannot create directory $d (${err##*: })"
     created_dirs+=("$d")
   done

@@ -43,8 +43,8 @@ stage=build/dist-stage
 rm -rf "$stage" dist
 mkdir -p "$stage" dist
 
-# file SRC DEST MODE: copy with a fixed mode
-file() { install -m "$3" "$1" "$2"; }
+# put SRC DEST MODE: copy with a fixed mode
+put() { install -m "$3" "$1" "$2"; }
 # crlf SRC DEST: the same text with CR LF line ends
 crlf() { sed 's/\r*$/\r/' "$1" >"$2"; chmod 0644 "$2"; }
 # stamp DIR: every time stamp to SOURCE_DATE_EPOCH
@@ -57,10 +57,10 @@ chmod 0755 "$stage/velmor"
 name=velmor-$version-linux-x86_64
 d=$stage/tar/velmor-$version
 mkdir -p "$d"
-file "$stage/velmor" "$d/velmor" 0755
-file README.md "$d/README.md" 0644
-file LICENSE "$d/LICENSE" 0644
-file doc/velmor.6 "$d/velmor.6" 0644
+put "$stage/velmor" "$d/velmor" 0755
+put README.md "$d/README.md" 0644
+put LICENSE "$d/LICENSE" 0644
+put doc/velmor.6 "$d/velmor.6" 0644
 stamp "$stage/tar"
 tar --sort=name --format=gnu --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" \
   -C "$stage/tar" -cf - "velmor-$version" | gzip -9 -n >"dist/$name.tar.gz"
@@ -69,7 +69,7 @@ tar --sort=name --format=gnu --owner=0 --group=0 --numeric-owner --mtime="@$SOUR
 name=velmor-$version-windows-x86_64
 d=$stage/zip/velmor-$version
 mkdir -p "$d"
-file "$exe" "$d/velmor.exe" 0755
+put "$exe" "$d/velmor.exe" 0755
 crlf README.md "$d/README.txt"
 crlf LICENSE "$d/LICENSE.txt"
 stamp "$stage/zip"
@@ -78,19 +78,19 @@ stamp "$stage/zip"
 # Debian package
 d=$stage/deb
 mkdir -p "$d/DEBIAN" "$d/usr/games" "$d/usr/share/man/man6" "$d/usr/share/doc/velmor" "$d/usr/share/lintian/overrides"
-file "$stage/velmor" "$d/usr/games/velmor" 0755
+put "$stage/velmor" "$d/usr/games/velmor" 0755
 gzip -9 -n <doc/velmor.6 >"$d/usr/share/man/man6/velmor.6.gz"
 { cat packaging/debian/copyright.in; tail -n +5 LICENSE | sed 's/^$/./; s/^/ /'; } >"$d/usr/share/doc/velmor/copyright"
 printf 'velmor (%s) unstable; urgency=medium\n\n  * Release %s.\n\n -- %s  %s\n' "$version" "$version" \
   "$(sed -n 's/^Maintainer: //p' packaging/debian/control.in)" "$(date -u -d "@$SOURCE_DATE_EPOCH" -R)" |
   gzip -9 -n >"$d/usr/share/doc/velmor/changelog.gz"
-file packaging/debian/lintian-overrides "$d/usr/share/lintian/overrides/velmor" 0644
+put packaging/debian/lintian-overrides "$d/usr/share/lintian/overrides/velmor" 0644
 chmod 0644 "$d/usr/share/man/man6/velmor.6.gz" "$d/usr/share/doc/velmor/"*
 # a static engine has no run-time dependency; Built-Using names the libraries linked in
 built_using=$(dpkg-query -W -f='${source:Package} (= ${source:Version}), ' libc6-dev "libstdc++-$(g++ -dumpversion | cut -d. -f1)-dev" 2>/dev/null | sed 's/, $//')
 installed_size=$(find "$d/usr" -type f -printf '%s\n' | awk '{ k += int(($1 + 1023) / 1024) } END { print k }')
 sed -e "s/@VERSION@/$version/" -e "s/@INSTALLED_SIZE@/$installed_size/" -e "s/@BUILT_USING@/$built_using/" \
-  packaging/debian/control.in >"$d/DEBIAN/control"
+  -e '/^Built-Using: $/d' packaging/debian/control.in >"$d/DEBIAN/control"
 (cd "$d" && find usr -type f | sort | xargs md5sum) >"$d/DEBIAN/md5sums"
 chmod 0644 "$d/DEBIAN/control" "$d/DEBIAN/md5sums"
 find "$d" -type d -exec chmod 0755 {} +

@@ -27,17 +27,35 @@ run() {
   "$@" >>"$log" 2>&1 </dev/null
 }
 
+# ticking COMMAND...: run, with a dot every 15 s to show it is alive
+ticking() {
+  local ticker rc
+  (while sleep 15; do printf .; done) &
+  ticker=$!
+  "$@"
+  rc=$?
+  kill "$ticker" 2>/dev/null
+  wait "$ticker" 2>/dev/null
+  return $rc
+}
+
 # step LABEL COMMAND...: one progress line with the time it took
 step() {
   local label=$1 t0=$SECONDS
   shift
   printf '  %-24s' "$label"
-  if run "$@"; then
+  if ticking run "$@"; then
     printf 'ok (%d s)\n' $((SECONDS - t0))
   else
     printf 'FAILED (%d s)\n' $((SECONDS - t0))
     return 1
   fi
+}
+
+# run_ctest BUILD_DIR OUTPUT
+run_ctest() {
+  (cd "$1" && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --output-on-failure -j "$jobs") >"$2" 2>&1 </dev/null
 }
 
 # tests STAGE BUILD_DIR: ctest in the build tree, counted for the summary
@@ -46,8 +64,7 @@ tests() {
   out=$(mktemp)
   printf '  %-24s' "$stage tests"
   printf '\n=== ctest in %s\n' "$dir" >>"$log"
-  (cd "$dir" && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --output-on-failure -j "$jobs") >"$out" 2>&1 </dev/null
+  ticking run_ctest "$dir" "$out"
   rc=$?
   cat "$out" >>"$log"
   local total failed skipped passed

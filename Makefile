@@ -57,3 +57,5 @@ include fuzz/fuzz.mk
 include tools/match/match.mk
 # install, uninstall, dist, dist-check: the engine and man page, release packages
 include packaging/packaging.mk
+# studio, test-studio: the browser front end, and its unit and browser tests
+include studio/studio.mk

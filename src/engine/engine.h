@@ -6,7 +6,11 @@
 #include "search/search.h"
 
 inline constexpr const char* engine_name = "Velmor";
-inline constexpr const char* engine_version = "0.5.1";
+// The build passes the contents of the top-level VERSION file.
+#ifndef VELMOR_VERSION
+#error "VELMOR_VERSION is not defined: build with CMake, which reads it from VERSION"
+#endif
+inline constexpr const char* engine_version = VELMOR_VERSION;
 
 // Start-up: the geometry and exchange tables, the 4 MB table, the start
 // position. On a failed allocation it ends the program with status 1.

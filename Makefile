@@ -45,3 +45,5 @@ clean:
 include fuzz/fuzz.mk
 # match, match-ci: games against stockfish, and the xboard check through polyglot
 include tools/match/match.mk
+# windows, test-windows, match-windows: the cross-compiled velmor.exe and its checks under wine
+include windows.mk

@@ -61,3 +61,5 @@ include packaging/packaging.mk
 include studio/studio.mk
 # ci, ci-signature, ci-sanitize, format-check, format: the CI matrix beyond make test, and the style
 include ci.mk
+# windows, test-windows, match-windows: the cross-compiled velmor.exe and its checks under wine
+include windows.mk

@@ -136,10 +136,30 @@ TEST_F(Protocol, WordsAreSplitAtBlanksAndTabsOnly) {
     EXPECT_EQ(mask_times(e.ask("perft\t1\n")), "perft for depth 1\nNodes: 20   time: <t>   Nodes/sec: <t>\n");
 }
 
+// The Windows build (VELMOR_ENGINE=.../velmor.exe) reads standard input as
+// text: there CR LF ends a line, and only a CR elsewhere stays in its word.
+bool windows_engine() {
+    const char* path = getenv("VELMOR_ENGINE");
+    return path && std::string(path).ends_with(".exe");
+}
+
 TEST_F(Protocol, CarriageReturnStaysInTheWord) {
+    if (windows_engine()) GTEST_SKIP() << "the Windows build reads CR LF as a line end";
     EXPECT_EQ(e.ask("uci\r\n"), "illegal command: uci\r\n");
     EXPECT_EQ(e.ask("isready\r\n"), "illegal command: isready\r\n");
     EXPECT_EQ(e.ask("\r\n"), "illegal command: \r\n");
+}
+
+TEST_F(Protocol, CarriageReturnLineFeedEndsALineOnWindows) {
+    if (!windows_engine()) GTEST_SKIP() << "for the Windows build";
+    EXPECT_EQ(e.ask("uci\r\n"), uci_block);
+    EXPECT_EQ(e.ask("isready\r\n\r\n"), "readyok\n");
+    EXPECT_EQ(e.ask("zz\rx\r\n"), "illegal command: zz\rx\n");
+    EXPECT_EQ(e.ask("zz\r\r\n"), "illegal command: zz\r\n");
+    // the CR and the LF of one line end in two reads
+    e.write_raw("isready\r");
+    usleep(300000);
+    EXPECT_EQ(e.ask("\n"), "readyok\n");
 }
 
 TEST_F(Protocol, UnknownWordsAndBinaryBytes) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <regex>
 #include <sstream>
@@ -19,7 +20,15 @@ namespace velmor_test {
 
 class engine_process {
 public:
-    explicit engine_process(const char* path = VELMOR_BINARY) {
+    // Without a path it runs velmor: VELMOR_ENGINE names another build of it
+    // (such as velmor.exe), run through VELMOR_ENGINE_WRAPPER (such as wine)
+    // when that is set.
+    explicit engine_process(const char* path = nullptr) {
+        const char* wrapper = nullptr;
+        if (!path) {
+            path = getenv("VELMOR_ENGINE") ? getenv("VELMOR_ENGINE") : VELMOR_BINARY;
+            wrapper = getenv("VELMOR_ENGINE_WRAPPER");
+        }
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) return;
         pid_ = fork();
@@ -27,7 +36,8 @@ public:
             dup2(in[0], 0);
             dup2(out[1], 1);
             close(in[0]); close(in[1]); close(out[0]); close(out[1]);
-            execl(path, path, (char*)nullptr);
+            if (wrapper && *wrapper) execlp(wrapper, wrapper, path, (char*)nullptr);
+            else execl(path, path, (char*)nullptr);
             _exit(127);
         }
         close(in[0]);

@@ -45,3 +45,5 @@ clean:
 include fuzz/fuzz.mk
 # match, match-ci: games against stockfish, and the xboard check through polyglot
 include tools/match/match.mk
+# stress, memcheck: thousands of searches through the binary, and valgrind over a session
+include tests/stress.mk

@@ -14,3 +14,6 @@ STRESS_SEED ?=
 stress: $(STRESS_BUILD)
 	@cd build/$(STRESS_BUILD) && VELMOR_STRESS_SEARCHES=$(STRESS_SEARCHES) $(if $(STRESS_SEED),VELMOR_STRESS_SEED=$(STRESS_SEED)) \
 	  ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j 4 -R '^Shards/Stress\.'
+
+memcheck:
+	@JOBS=$(JOBS) bash tests/memcheck/run.sh

@@ -80,11 +80,10 @@ static void bench_perft() {
     } cases[] = {{positions[0], 5}, {positions[1], 4}};
     for (auto& c : cases) {
         set_root(c.fen);
-        nodes = 0;
         auto t0 = std::chrono::steady_clock::now();
-        perft(c.depth);
+        const int64_t count = perft(c.depth);
         double s = seconds_since(t0);
-        printf("perft %d %-60.60s %10lld nodes %10.0f nps\n", c.depth, c.fen, (long long)nodes, nodes / s);
+        printf("perft %d %-60.60s %10lld nodes %10.0f nps\n", c.depth, c.fen, (long long)count, count / s);
     }
 }
 

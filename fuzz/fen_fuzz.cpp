@@ -53,10 +53,7 @@ bool margins_are_ok() {
 void fresh_ply_state() {
     ply = 0;
     ply_info = {};
-    int material = 0;
-    for (int s = 0; s < 128; s++)
-        if (square_is_ok(s) && board[s] != empty && (board[s] & 7) != KING) material += piece_value[board[s]];
-    ply_info[0].material = material;
+    ply_info[0].material = compute_material();
 }
 
 std::vector<int> current_list() {
@@ -143,14 +140,13 @@ void check_playable() {
 
     const position_t before = position;
     fresh_ply_state();
-    nodes = 0;
-    perft(2);
+    const int64_t counted = perft(2);
     check(position_is_ok(), "position_is_ok() after perft 2");
     check(memcmp(before.board_cells, position.board_cells, sizeof before.board_cells) == 0 &&
               before.castle == castle && before.side == side && before.enpassant == enpassant &&
               before.hash_key == hash_key && ply == 0,
           "perft 2 did not restore the position");
-    check(nodes >= (int64_t)legal.size(), "perft 2 counted fewer nodes than there are legal moves");
+    check(counted >= (int64_t)legal.size(), "perft 2 counted fewer nodes than there are legal moves");
 }
 
 }  // namespace

@@ -50,13 +50,6 @@ std::string position_fen(bool flipped) {
     return fen + " 0 1";
 }
 
-int board_material() {
-    int m = 0;
-    for (int s = 0; s < 128; s++)
-        if (square_is_ok(s) && board[s] != empty && (board[s] & 7) != KING) m += piece_value[board[s]];
-    return m;
-}
-
 struct eval_image {
     int score, material;
     int mg[2], eg[2], danger[2];
@@ -154,7 +147,7 @@ std::vector<std::string> random_walk(const char* fen, int length, std::mt19937& 
         }
         make_move(legal[rng() % legal.size()]);
         // the figure a move hands to the child's record is what a fresh count gives
-        EXPECT_EQ(ply_info[ply].material, board_material()) << current;
+        EXPECT_EQ(ply_info[ply].material, compute_material()) << current;
         current = position_fen(false);
         seen.push_back(current);
     }

@@ -667,9 +667,7 @@ TEST_F(EngineTest, RandomBoardsStaySound) {
             ASSERT_EQ(before.castle, castle) << move_text(m);
         }
         ply = 0;
-        nodes = 0;
-        perft(2);
-        EXPECT_EQ(nodes, walked);
+        EXPECT_EQ(perft(2), walked);
     }
     EXPECT_GT(played, 100);
     set_position(start_fen);

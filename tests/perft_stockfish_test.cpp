@@ -162,10 +162,7 @@ TEST_F(EngineTest, PerftAgreesWithStockfish) {
                 make_move(m);
             }
             ply = 0;
-            int material = 0;
-            for (int s = 0; s < 128; s++)
-                if (square_is_ok(s) && board[s] != empty && (board[s] & 7) != KING) material += piece_value[board[s]];
-            ply_info[0].material = material;
+            ply_info[0].material = compute_material();
 
             const std::string here = fen_of_position();
             const std::string position =

@@ -43,13 +43,6 @@ bool structure_ok() {
     return ok && cells_ok();
 }
 
-int material_of_board() {
-    int m = 0;
-    for (int s = 0; s < 128; s++)
-        if (square_is_ok(s) && board[s] != empty && (board[s] & 7) != KING) m += piece_value[board[s]];
-    return m;
-}
-
 // Finds a move by its text among the moves generated at this ply.
 int find(const char* text) {
     int m = parse_move(text);
@@ -663,7 +656,7 @@ TEST_F(EngineTest, MakeUnmakeCases) {
         EXPECT_EQ(ply_info[ply0].saved_enpassant, before.enpassant);
         EXPECT_EQ(ply_info[ply0].saved_fifty, before.fifty);
         EXPECT_EQ(ply_info[ply].material, material0 + c.material_change);
-        EXPECT_EQ(ply_info[ply].material, material_of_board());
+        EXPECT_EQ(ply_info[ply].material, compute_material());
         EXPECT_EQ(game_history[total_ply].move, m);
         EXPECT_EQ(game_history[total_ply].key, hash_key);
         EXPECT_EQ(hash_key, compute_key());
@@ -767,7 +760,7 @@ TEST_F(EngineTest, RandomGamesRoundTrip) {
                     make_move(m);
                     made++;
                     if (!position_is_ok() || hash_key != compute_key() ||
-                        ply_info[ply].material != material_of_board()) {
+                        ply_info[ply].material != compute_material()) {
                         ADD_FAILURE() << "after make " << move_text(m);
                         failed = true;
                     }

@@ -839,12 +839,12 @@ TEST_F(SearchTest, NodeCountBeyond32BitsInPrintPv) {
               "info depth 1 score cp 5 time T nodes 4294967303 pv e2e4 \n");
 }
 
-// perft adds to the same counter
-TEST_F(SearchTest, PerftCountsOnFrom64Bits) {
+// perft keeps its own count: the search's counter is left as it was
+TEST_F(SearchTest, PerftCountsApartFromTheSearchNodes) {
     set_position(start_position);
     nodes = 3000000000LL;
-    perft(2);
-    EXPECT_EQ(nodes, 3000000000LL + 20 + 400);
+    EXPECT_EQ(perft(2), 20 + 400);
+    EXPECT_EQ(nodes, 3000000000LL);
 }
 
 // Over two billion nodes takes minutes: only on request.

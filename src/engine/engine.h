@@ -8,6 +8,14 @@
 inline constexpr const char* engine_name = "Velmor";
 inline constexpr const char* engine_version = "0.5.1";
 
+// Start-up: the geometry and exchange tables, the 4 MB table, the start
+// position. On a failed allocation it ends the program with status 1.
+void init_engine();
+// Every global back to its state right after init_engine (the tables built
+// once stay): for tests, fuzzers and benchmarks that run many sessions in
+// one process.
+void reset_engine();
+
 inline constexpr int input_line_size = 4096;
 extern char input_line[input_line_size];
 

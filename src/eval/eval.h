@@ -35,6 +35,9 @@ inline constexpr int endgame_material = 2730;
 inline constexpr int full_material = 8460;
 
 int evaluate();
+// Attack tables and the pawn cache back to their start-up state.
+void eval_state_clear();
+void pawn_cache_clear();
 void eval_reset();
 void eval_pawns();
 void eval_pieces();

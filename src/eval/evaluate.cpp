@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "eval.h"
 
 uint8_t attack_store[max_plies][2][attack_margin + 128 + attack_margin];
@@ -6,6 +8,12 @@ int32_t mg[2], eg[2];
 int32_t king_danger[2];
 int16_t file_pawns[2][10];
 int16_t back_pawn_rank[2][10];
+
+void eval_state_clear() {
+    memset(attack_store, 0, sizeof attack_store);
+    attack_point_at(0);
+    pawn_cache_clear();
+}
 
 // The clearing of the attack tables and the reset of the pawn file data are
 // done by eval_pawns, which writes both whole from its cache entry (an entry

@@ -40,6 +40,8 @@ struct pawn_entry {
 static constexpr int pawn_cache_size = 1024;
 static pawn_entry pawn_cache[pawn_cache_size];
 
+void pawn_cache_clear() { memset(pawn_cache, 0, sizeof pawn_cache); }
+
 static void pawn_structure(pawn_entry& e, const square_table* const table[2]) {
     memset(e.attacks, 0, sizeof e.attacks);
     for (int c = 0; c < 2; c++) {

@@ -84,6 +84,12 @@ int swap_gain(int x, int y, int v);
 void build_swap_table();
 int quicksee(int move);
 
-// ---- perft: counts every legal node of every level into nodes ----
+// ---- move text to move, and whether the position can be played ----
+// The generated move whose text this is (promotion letter in either case), or 0.
+int parse_move(const char* text);
+// Why the current position cannot be generated, evaluated or searched, or null.
+const char* position_unplayable();
+
+// ---- perft: the number of legal nodes of every level below this one ----
 inline constexpr int perft_max_depth = 50;
-int perft(int depth);
+int64_t perft(int depth);

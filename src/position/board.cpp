@@ -6,6 +6,13 @@ std::array<ply_record, max_plies> ply_info;
 std::array<move_entry, move_list_size + move_list_slack> move_list;
 std::array<history_entry, game_history_size> game_history;
 
+void position_state_clear() {
+    ply = 0;
+    ply_info = {};
+    move_list = {};
+    game_history = {};
+}
+
 bool position_is_ok() {
     int counted[16] = {};
     for (int s = -64; s < 192; s++) {

@@ -138,14 +138,15 @@ extern const std::array<uint64_t, 16> castle_keys;
 extern const std::array<uint64_t, 15 * 128> piece_keys;
 uint64_t compute_key();
 uint64_t compute_pawn_key();
+// The material figure of a ply record: every piece but the kings, by piece_value.
+int compute_material();
 
 // ---- setup ----
 extern const char start_fen[];
-void init_engine();
 void clear_position();
 int setup_fen(const char* text);
-// Why the current position cannot be generated, evaluated or searched, or null.
-const char* position_unplayable();
+// Back to the state of a fresh start: ply 0, empty records, buffer and history.
+void position_state_clear();
 
 // ---- make / unmake ----
 int make_move(int m);
@@ -153,9 +154,8 @@ int unmake_move(int m);
 int make_null_move();
 int unmake_null_move();
 
-// ---- move text ----
+// ---- move text (parse_move, which needs the generator, is in movegen) ----
 const char* move_text(int m);
-int parse_move(const char* text);
 
 // ---- repetition ----
 int is_repetition();

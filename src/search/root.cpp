@@ -5,6 +5,16 @@
 #include "movegen/movegen.h"
 #include "search.h"
 
+int64_t nodes;
+int stop_search;
+uint32_t stop_time;
+uint32_t search_start;
+uint32_t last_info_time;
+int search_flags;
+int32_t time_left;
+int32_t movestogo;
+int uci_mode;
+
 int32_t pv[max_plies][max_plies + 1];
 int32_t pv_length[max_plies];
 int32_t root_pv_length;
@@ -20,15 +30,34 @@ void reset_search() {
     ply = 0;
     hash_next_age();
     counters = {};
-    int material = 0;
-    for (int s = 0; s < 128; s++)
-        if (square_is_ok(s) && board[s] != empty && (board[s] & 7) != KING) material += piece_value[board[s]];
-    ply_info[0].material = material;
+    ply_info[0].material = compute_material();
     memset(pv, 0, sizeof pv);
     memset(pv_length, 0, sizeof pv_length);
     root_pv_length = 0;
     memset(history, 0, sizeof history);
     search_start = get_ms();
+}
+
+void search_state_clear() {
+    nodes = 0;
+    stop_search = 0;
+    stop_time = 0;
+    search_start = 0;
+    last_info_time = 0;
+    search_flags = 0;
+    time_left = 0;
+    movestogo = 0;
+    uci_mode = 0;
+    memset(pv, 0, sizeof pv);
+    memset(pv_length, 0, sizeof pv_length);
+    root_pv_length = 0;
+    iter_depth = 0;
+    max_depth = 50;
+    root_moves = 0;
+    root_best_score = -mate_score;
+    memset(history, 0, sizeof history);
+    max_hist = 0;
+    counters = {};
 }
 
 // Row ply takes the move, then the child's row behind it.
@@ -123,6 +152,21 @@ void think() {
     }
     print_pv(final_score);
     print_stats();
+}
+
+int bench_iterations(int& final_score) {
+    int j = 1;
+    for (; j <= max_depth; j++) {
+        iter_depth = j;
+        int score = search_root(4 * j, -mate_score, mate_score);
+        if (stop_search) {
+            if (root_moves > 1) final_score = score;
+            break;
+        }
+        if (j > 5) print_pv(score);
+        final_score = score;
+    }
+    return j;
 }
 
 void print_pv(int score) {

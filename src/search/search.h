@@ -6,8 +6,8 @@
 
 #include "position/position.h"
 
-// ---- search control, owned by the engine's clock and input code ----
-extern int64_t nodes;        // alpha-beta, quiescence and root nodes of this search (and perft)
+// ---- search control: set by the engine's commands, read while searching ----
+extern int64_t nodes;        // alpha-beta, quiescence and root nodes of this search
 extern int stop_search;      // raised by polling; every search level unwinds on it
 extern uint32_t stop_time;   // clock reading at which a timed search stops
 extern uint32_t search_start;
@@ -18,6 +18,8 @@ extern int32_t movestogo;
 extern int uci_mode;         // set by "uci"; chooses protocol or console output
 inline constexpr int infinite_flag = 1;
 inline constexpr int ponder_flag = 2;
+// The search's one upward hook, provided by the engine layer: the millisecond
+// clock, and the poll of clock and input every 8192 nodes.
 uint32_t get_ms();
 void poll_search();
 
@@ -44,6 +46,7 @@ extern hash_entry* hash_table;
 extern uint64_t hash_entries;  // slot = full 64-bit key modulo this
 extern int hash_age;           // search generation, 0..63
 void hash_init();
+void hash_reset();  // back to the start-up table: 4 MB, cleared, age 0
 void hash_resize(int megabytes);
 void hash_clear();
 void hash_next_age();
@@ -84,7 +87,13 @@ extern int root_moves;
 extern int root_best_score;
 
 void reset_search();
+// Every search-layer global but the table back to its start-up value.
+void search_state_clear();
 void think();
+// The bench command's iterations for one position, open window at every
+// depth until max_depth or the clock; returns the depth count bench sums.
+// final_score carries over when the first iteration is stopped.
+int bench_iterations(int& final_score);
 int search_root(int depth, int alpha, int beta);
 void update_pv(int move);
 void print_pv(int score);

@@ -65,10 +65,7 @@ inline void set_position(const char* fen) {
     ply = 0;
     ply_info[0].moves_start = 0;
     setup_fen(fen);
-    int material = 0;
-    for (int s = 0; s < 128; s++)
-        if (square_is_ok(s) && board[s] != empty && (board[s] & 7) != KING) material += piece_value[board[s]];
-    ply_info[0].material = material;
+    ply_info[0].material = compute_material();
 }
 
 // The blank-separated words of a line.
@@ -92,9 +89,7 @@ inline std::vector<std::string> words(const char* line) {
 // build its own, whatever an earlier search left there.
 inline int64_t perft_nodes(int depth) {
     memset(attack_store, 0xff, sizeof attack_store);
-    nodes = 0;
-    perft(depth);
-    return nodes;
+    return perft(depth);
 }
 
 // Leaf count at exactly depth, the figure public perft tables give.

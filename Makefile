@@ -63,3 +63,5 @@ include studio/studio.mk
 include ci.mk
 # windows, test-windows, match-windows: the cross-compiled velmor.exe and its checks under wine
 include windows.mk
+# stress, memcheck: thousands of searches through the binary, and valgrind over a session
+include tests/stress.mk

@@ -11,6 +11,7 @@
 #include "movegen/movegen.h"
 #include "position/position.h"
 #include "search/search.h"
+#include "support/engine_state.h"
 
 static const char* const positions[] = {
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
@@ -88,6 +89,7 @@ static void bench_perft() {
 }
 
 static void bench_search(int depth) {
+    reset_engine();  // the searches start as in a fresh process
     long long total = 0;
     double seconds = 0;
     for (int i = 0; i <= bench_count; i++) {
@@ -110,9 +112,7 @@ static void bench_search(int depth) {
 }
 
 int main(int argc, char** argv) {
-    // searches poll standard input: give them a pipe that never becomes ready
-    int fds[2];
-    if (pipe(fds) == 0) dup2(fds[0], 0);
+    velmor_test::quiet_stdin();  // searches poll standard input
     auto t0 = std::chrono::steady_clock::now();
     init_engine();
     printf("init_engine:       %10.3f ms\n", seconds_since(t0) * 1000);

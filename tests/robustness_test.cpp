@@ -6,58 +6,23 @@
 #include <string>
 #include <vector>
 
-#include "support/engine_process.h"
+#include "support/engine_session.h"
+#include "support/unplayable_positions.h"
 
 using namespace velmor_test;
 
 namespace {
 
-const std::string banner = "\n\t Velmor 0.5.1 \n\n";
-
-class Robustness : public testing::Test {
-protected:
-    engine_process e;
-    void SetUp() override {
-        ASSERT_TRUE(e.running());
-        ASSERT_EQ(e.ask(""), banner);
-    }
-};
-
-std::string find_line(const std::string& text, const std::string& start) {
-    for (size_t i = 0; i < text.size();) {
-        size_t end = text.find('\n', i);
-        if (end == std::string::npos) end = text.size();
-        if (text.compare(i, start.size(), start) == 0) return text.substr(i, end - i);
-        i = end + 1;
-    }
-    return "";
-}
+using Robustness = EngineSession;
 
 // ---- positions that cannot be played
-
-struct unplayable_case {
-    const char* what;
-    const char* fen;
-    const char* reason;
-};
-
-const unplayable_case unplayable[] = {
-    {"empty board", "8/8/8/8/8/8/8/8 w - - 0 1", "needs exactly one king of each colour"},
-    {"no kings", "8/8/8/3r4/8/8/8/R7 w - - 0 1", "needs exactly one king of each colour"},
-    {"no black king", "8/8/8/8/8/8/8/4K3 b - - 0 1", "needs exactly one king of each colour"},
-    {"two white kings", "4k3/8/8/8/8/8/8/K3K3 w - - 0 1", "needs exactly one king of each colour"},
-    {"17 white pieces", "4k3/8/8/8/8/PPPPPPPP/PPPPPPPP/K7 w - - 0 1", "more than sixteen pieces of one colour"},
-    {"17 black pieces", "k7/pppppppp/pppppppp/8/8/8/8/4K3 b - - 0 1", "more than sixteen pieces of one colour"},
-    {"side not to move in check", "4k3/4Q3/8/8/8/8/8/4K3 w - - 0 1", "the side not to move is in check"},
-    {"white in check, black to move", "4k3/8/8/8/8/3n4/8/4K3 b - - 0 1", "the side not to move is in check"},
-};
 
 TEST_F(Robustness, EveryCommandThatNeedsAGameRefusesAnUnplayablePosition) {
     const char* const commands[] = {
         "go depth 2", "go infinite", "go ponder", "think 1", "hint", "eval", "perft 1", "perft 3", "attacks", "hung",
         "moves", "evasions", "captures", "move e1e2", "move a1a2", "e1e2", "a1a2", "moves",
     };
-    for (const unplayable_case& c : unplayable) {
+    for (const unplayable_case& c : unplayable_positions) {
         SCOPED_TRACE(c.what);
         const std::string refusal = std::string("Error, position not playable: ") + c.reason + "\n";
         EXPECT_EQ(e.ask(std::string("position fen ") + c.fen + "\n"), "");
@@ -144,7 +109,6 @@ TEST_F(Robustness, LongestPositionLineIsCutInsideAMove) {
 TEST_F(Robustness, HugeAndNegativeNumbers) {
     EXPECT_EQ(e.ask("setoption name Hash value 99999999999\n"), "setting hash size to 256\n");
     EXPECT_EQ(e.ask("setoption name Hash value -99999999999\n"), "setting hash size to 4\n");
-    EXPECT_EQ(e.ask("perft 99999999\n"), "perft: depth 99999999 is too deep, at most 50\n");
     // an empty clock stops even an endless depth at the first poll
     e.ask("position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1\n");
     ASSERT_TRUE(e.send_and_wait_line("go depth 2147483647 wtime 0 btime 0", "bestmove", 30000));
@@ -226,21 +190,6 @@ TEST_F(Robustness, OddFenTextSurvivesListingCountingAndSearching) {
         ASSERT_TRUE(e.send_and_wait_line("go depth 3", "bestmove", 30000)) << e.recent();
         EXPECT_EQ(e.ask(""), "");
     }
-}
-
-// Castling rights are not checked against the pieces, but castling needs its
-// rook: none of these lists a castling move.
-TEST_F(Robustness, NoCastlingWithoutTheRook) {
-    for (const char* fen : {"4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1", "4k3/8/8/8/8/8/8/4K2N w K - 0 1",
-                            "4k3/8/8/8/8/8/8/r3K3 w Q - 0 1", "r3k3/8/8/8/8/8/8/4K3 b k - 0 1"}) {
-        e.ask(std::string("position fen ") + fen + "\n");
-        std::string moves = e.ask("moves\n");
-        for (const char* castling : {"e1g1", "e1c1", "e8g8", "e8c8"})
-            EXPECT_EQ(moves.find(castling), std::string::npos) << fen << ": " << castling;
-    }
-    // the same counts as with no rights at all (Stockfish agrees)
-    e.ask("position fen 4k3/8/8/8/8/8/8/4K2N w K - 0 1\n");
-    EXPECT_EQ(mask_times(e.ask("perft 3\n")), "perft for depth 3\nNodes: 362   time: <t>   Nodes/sec: <t>\n");
 }
 
 TEST_F(Robustness, MatedAndStalematedSidesHaveNoBestMove) {

@@ -216,7 +216,7 @@ TEST_F(SearchTest, NodeStoresTheBoundOfItsScore) {
         const char* move;
     } cases[] = {
         {"fail high", -1, 0, lower_bound, "e4d5"},
-        {"fail low", 2000, 2001, upper_bound, nullptr},
+        {"fail low", 500, 2000, upper_bound, nullptr},
         {"inside the window", -mate_score, mate_score, exact, "e4d5"},
     };
     for (const auto& c : cases) {

@@ -118,14 +118,20 @@ void expect_consistent(const std::string& setup, const search_output& r) {
     }
 }
 
-// Sends "position" and "go", waits for the bestmove line and returns what
-// the search printed (nothing may be sent while it runs: the search would
-// read it as input).
-search_output run_search(engine_process& e, const std::string& setup, const std::string& go_args,
-                         int timeout_ms = 30000) {
+// Sends "position <setup>" and "go <go_args>", marked between the two so
+// that recent() holds what the search prints.
+void start_search(engine_process& e, const std::string& setup, const std::string& go_args) {
     e.send("position " + setup);
     e.mark();
     e.send("go " + go_args);
+}
+
+// Starts a search, waits for the bestmove line and returns what the search
+// printed (nothing may be sent while it runs: the search would read it as
+// input).
+search_output run_search(engine_process& e, const std::string& setup, const std::string& go_args,
+                         int timeout_ms = 30000) {
+    start_search(e, setup, go_args);
     EXPECT_TRUE(e.wait_line("bestmove", timeout_ms))
         << "no bestmove for go " << go_args << " from " << setup << "\n"
         << e.recent();
@@ -140,9 +146,7 @@ engine_process& uci_engine(engine_process& e) {
 // Starts go infinite from the start position and waits until it is well under way.
 bool start_infinite(engine_process& e) {
     uci_engine(e);
-    e.send("position startpos");
-    e.mark();
-    e.send("go infinite");
+    start_search(e, "startpos", "infinite");
     return e.read_until_contains("info depth 4 ", 20000);
 }
 
@@ -207,9 +211,7 @@ TEST(SearchRoot, NoLegalMoveAtTheRoot) {
                             "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1"}) {  // checkmate
         engine_process e;
         uci_engine(e);
-        e.send(std::string("position fen ") + fen);
-        e.mark();
-        e.send(std::string("go depth 3") + big_clock);
+        start_search(e, std::string("fen ") + fen, std::string("depth 3") + big_clock);
         ASSERT_TRUE(e.read_until_contains("bestmove a1a1 \n"));
         std::string out = std::regex_replace(e.recent(), std::regex(" time \\d+ "), " time T ");
         EXPECT_EQ(out,
@@ -248,9 +250,7 @@ TEST(SearchProtocol, FixedDepthSearchReportsEachIteration) {
 TEST(SearchProtocol, InfiniteSearchEndsOnStop) {
     engine_process e;
     uci_engine(e);
-    e.send("position startpos");
-    e.mark();
-    e.send("go infinite");
+    start_search(e, "startpos", "infinite");
     // runs well past the point where a timed search of this clock would stop
     ASSERT_TRUE(e.read_until_contains("info depth 5 ", 20000)) << e.recent();
     EXPECT_EQ(e.recent().find("bestmove"), std::string::npos);
@@ -299,10 +299,8 @@ TEST(SearchProtocol, StopIsReadWithoutRegardToCaseAndByItsFirstFourLetters) {
 TEST(SearchProtocol, PonderhitHandsThePonderSearchToTheClock) {
     engine_process e;
     uci_engine(e);
-    e.send("position startpos moves e2e4");
-    e.mark();
     // 50 ms (plus 1 %) of this clock has long gone, but pondering ignores it
-    e.send("go ponder wtime 2000 btime 2000");
+    start_search(e, "startpos moves e2e4", "ponder wtime 2000 btime 2000");
     ASSERT_TRUE(e.read_until_contains("info depth 5 ", 20000)) << e.recent();
     EXPECT_FALSE(e.read_until_contains("bestmove", 300));
     e.send("ponderhit");
@@ -318,9 +316,7 @@ TEST(SearchProtocol, FinishedSearchWaitsForTheFrontEnd) {
     {
         engine_process e;
         uci_engine(e);
-        e.send("position startpos");
-        e.mark();
-        e.send(std::string("go ponder depth 2") + big_clock);
+        start_search(e, "startpos", std::string("ponder depth 2") + big_clock);
         ASSERT_TRUE(e.read_until_contains("info depth 2 ", 10000));
         EXPECT_FALSE(e.read_until_contains("bestmove", 300));
         e.send("ponderhit");
@@ -329,9 +325,7 @@ TEST(SearchProtocol, FinishedSearchWaitsForTheFrontEnd) {
     {
         engine_process e;
         uci_engine(e);
-        e.send("position startpos");
-        e.mark();
-        e.send(std::string("go infinite depth 2") + big_clock);
+        start_search(e, "startpos", std::string("infinite depth 2") + big_clock);
         ASSERT_TRUE(e.read_until_contains("info depth 2 ", 10000));
         e.send("ponderhit");
         EXPECT_FALSE(e.read_until_contains("bestmove", 300));

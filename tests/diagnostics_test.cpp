@@ -126,8 +126,9 @@ TEST_F(Diagnostics, ThinkZeroStopsAtTheFirstPoll) {
 }
 
 // The engine guarantees five seconds from the moment it reads the command,
-// on a millisecond clock: what the test measures from its write. The time
-// it prints is counted from a later start and can come out just under five.
+// on its own millisecond clock: what the test measures from its write, give
+// or take the rounding of two clocks (10 ms). The time it prints is counted
+// from a later start and can come out just under five.
 TEST_F(Diagnostics, HintThinksForFiveSecondsWithConsoleLines) {
     // hint ends by the clock; the deadline here only bounds a hang
     const auto sent = std::chrono::steady_clock::now();
@@ -140,10 +141,10 @@ TEST_F(Diagnostics, HintThinksForFiveSecondsWithConsoleLines) {
     EXPECT_GT(iterations, 0);
     ASSERT_GE(lines.size(), 3u);
     EXPECT_TRUE(std::regex_match(lines[lines.size() - 3], stats_time)) << lines[lines.size() - 3];
-    EXPECT_GE(took.count(), 5000 - 1) << "a hint thinks five seconds";
+    EXPECT_GE(took.count(), 5000 - 10) << "a hint thinks five seconds";
     std::smatch t;
     ASSERT_TRUE(std::regex_match(lines[lines.size() - 3], t, std::regex(R"(^Time: (\d+)\.(\d{3}) .*)")));
-    EXPECT_LE(std::stoi(t[1]) * 1000 + std::stoi(t[2]), took.count() + 1) << "more than the hint took";
+    EXPECT_LE(std::stoi(t[1]) * 1000 + std::stoi(t[2]), took.count() + 10) << "more than the hint took";
     EXPECT_EQ(e.recent().find("bestmove"), std::string::npos);
     EXPECT_EQ(e.ask(""), "");
 }

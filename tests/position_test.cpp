@@ -383,8 +383,8 @@ TEST_F(EngineTest, BogusEnPassantFieldKeptButHarmless) {
         auto scan = [&](int (*gen)()) {
             ply_info[0].moves_start = 0;
             gen();
-            for (int i = 0; i < ply_info[1].moves_start; i++)
-                if (move_list[i].move & move_ep) found.insert(move_list[i].move);
+            for (int m : listed_moves())
+                if (m & move_ep) found.insert(m);
         };
         scan(generate_moves);
         scan(generate_captures);
@@ -683,10 +683,8 @@ TEST_F(EngineTest, RandomGamesRoundTrip) {
             for (int step = 0; step < 48 && !failed; step++) {
                 ply_info[ply].moves_start = 0;
                 generate_moves();
-                std::vector<int> moves;
-                for (int i = 0; i < ply_info[ply + 1].moves_start; i++) moves.push_back(move_list[i].move);
                 std::vector<int> legal;
-                for (int m : moves) {
+                for (int m : listed_moves()) {
                     position_t before = position;
                     make_move(m);
                     made++;

@@ -349,8 +349,9 @@ TEST_F(EngineTest, GenerateMovesOrder) {
 }
 
 // Castling needs its right, king and rook on their squares, empty squares
-// between them and the king's first two squares unattacked. The right itself
-// is kept as read, backed by pieces or not.
+// between them, no check and an unattacked square to pass; the square the
+// king lands on is left to the legality test. The right itself is kept as
+// read, backed by pieces or not.
 TEST_F(EngineTest, CastlingConditions) {
     struct {
         const char* fen;

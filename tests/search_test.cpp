@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstring>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 

@@ -9,6 +9,7 @@
 #include "movegen/movegen.h"
 #include "position/position.h"
 #include "search/search.h"
+#include "support/engine_state.h"
 
 static const char* const positions[] = {
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
@@ -86,6 +87,7 @@ static void bench_perft() {
 }
 
 static void bench_search(int depth) {
+    reset_engine();  // the searches start as in a fresh process
     long long total = 0;
     double seconds = 0;
     for (int i = 0; i <= bench_count; i++) {

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "support/text.h"
+
 namespace velmor_test {
 
 class engine_process {
@@ -191,14 +193,6 @@ inline engine_run run_script(const std::string& script, int timeout_ms = 20000) 
     e.close_input();
     int st = e.wait_exit(timeout_ms);
     return {e.output(), st};
-}
-
-// The lines of text, without their line ends.
-inline std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
 }
 
 // Replaces the clock readings and speeds in engine output by <t>, line by

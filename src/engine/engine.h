@@ -1,8 +1,6 @@
 // The command loop, the protocol and diagnostic commands, clock and input.
 #pragma once
 
-#include <cstdint>
-
 #include "search/search.h"
 
 inline constexpr const char* engine_name = "Velmor";

@@ -3,12 +3,14 @@
 #   make ci-signature    the determinism signature on gcc Release, gcc Debug and clang Release
 #   make ci-sanitize     the whole suite built by clang with ASan and UBSan (gcc's is in make test)
 #   make format-check    clang-format 14 over src tests bench fuzz, changing nothing
+#   make format          the same, rewriting the files in place
 CI_SIGNATURE_TEST ?= SearchSignature
 SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
 CLANG_FORMAT ?= clang-format-14
 FORMAT_DIRS := src tests bench fuzz
+FORMAT_FILES = find $(FORMAT_DIRS) -name '*.cpp' -o -name '*.h' | sort
 
-.PHONY: ci ci-signature ci-sanitize ci-deps clang-release format-check
+.PHONY: ci ci-signature ci-sanitize ci-deps clang-release format-check format
 
 ci: ci-signature ci-sanitize
 
@@ -41,4 +43,8 @@ ci-sanitize: ci-deps
 
 format-check:
 	@$(call ci_need,$(CLANG_FORMAT),clang-format-14)
-	@find $(FORMAT_DIRS) -name '*.cpp' -o -name '*.h' | sort | xargs $(CLANG_FORMAT) --dry-run --Werror
+	@$(FORMAT_FILES) | xargs $(CLANG_FORMAT) --dry-run --Werror
+
+format:
+	@$(call ci_need,$(CLANG_FORMAT),clang-format-14)
+	@$(FORMAT_FILES) | xargs $(CLANG_FORMAT) -i

@@ -44,8 +44,10 @@ inline constexpr int move_from(int m) { return (m >> 8) & 255; }
 // Promotion bits -> piece kind, indexed by (m >> 16) & 15.
 inline constexpr int promo_kind[16] = {0, KNIGHT, BISHOP, 0, ROOK, 0, 0, 0, QUEEN, 0, 0, 0, 0, 0, 0, 0};
 
+// clang-format off
 inline constexpr int piece_value[18] = {0, 100, 330, 330, 530, 1050, 10000, 0, 0,
                                         100, 330, 330, 530, 1050, 10000, 0, 0, 0};
+// clang-format on
 
 // Castling rights, as the FEN letters K, Q, k, q.
 inline constexpr int castle_white_king = 1;

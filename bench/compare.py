@@ -76,8 +76,20 @@ def find(name):
     return shutil.which(name)
 
 
+def cpu_seconds(pid):
+    """User and system time of a running process so far (Linux /proc), or None."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    except (OSError, ValueError, IndexError):
+        return None
+
+
 def search_speed(path, depth, velmor):
-    """Total nodes and seconds of go depth N over POSITIONS, fresh process."""
+    """Total nodes, wall seconds and CPU seconds of go depth N over
+    POSITIONS, fresh process; the CPU time (None where unreadable) counts
+    the searches alone, not start-up, and waits for no other process."""
     e = Engine([path])
     e.send("uci")
     e.until("uciok")
@@ -87,6 +99,7 @@ def search_speed(path, depth, velmor):
     e.send("isready")
     e.until("readyok")
     total_nodes, total_ms = 0, 0
+    cpu_start = cpu_seconds(e.p.pid)
     for fen in POSITIONS:
         e.send("position fen " + fen)
         start = time.time()
@@ -103,8 +116,10 @@ def search_speed(path, depth, velmor):
                 nodes = int(m.group(1))
         total_nodes += nodes
         total_ms += wall
+    cpu_end = cpu_seconds(e.p.pid)
     e.close()
-    return total_nodes, total_ms / 1000.0
+    cpu = cpu_end - cpu_start if cpu_start is not None and cpu_end is not None else None
+    return total_nodes, total_ms / 1000.0, cpu
 
 
 def startup_ms(path, runs=20):
@@ -218,10 +233,14 @@ def main():
           "(each engine counts nodes its own way):" % (len(POSITIONS), args.rounds))
     counts = {}
 
+    cpu_rates = {name: [] for name, _, _ in engines}
+
     def search_job(name, path, is_velmor):
         def run():
-            n, s = search_speed(path, depth[name], is_velmor)
+            n, s, cpu = search_speed(path, depth[name], is_velmor)
             counts[name] = n
+            if cpu:
+                cpu_rates[name].append(n / cpu)
             return n / s if s else 0
         return (name, run)
 
@@ -233,6 +252,17 @@ def main():
     for name in median:
         if name != "velmor" and median[name]:
             print("  ratio velmor / %-12s %6.2f" % (name, median["velmor"] / median[name]))
+    # Nodes per CPU second of the searches: on a shared machine the wall
+    # clock also counts the time an engine waited for a core.
+    cpu_median = {name: statistics.median(v) for name, v in cpu_rates.items() if v}
+    if "velmor" in cpu_median:
+        print("  by CPU time (median nodes per CPU second of the searches):")
+        for name in cpu_median:
+            print("  %-15s %10.0f nps  (rounds %s)" % (
+                name, cpu_median[name], " ".join("%.0f" % v for v in cpu_rates[name])))
+        for name in cpu_median:
+            if name != "velmor" and cpu_median[name]:
+                print("  ratio velmor / %-12s %6.2f (CPU time)" % (name, cpu_median["velmor"] / cpu_median[name]))
 
     print("start-up, spawn to uciok (20 interleaved runs; best and median):")
     starts = rounds_of([(name, lambda p=path: startup_ms(p, 1)) for name, path, _ in engines], 20)

@@ -11,6 +11,10 @@ int score_moves(int hash_move) {
     ply_record& r = ply_info[ply];
     const int end = ply_info[ply + 1].moves_start;
     int best = -1, best_score = -1;
+    // read once: every score written could alias them for the compiler
+    const int mate_killer = r.mate_killer, killer1 = r.killer1, killer2 = r.killer2;
+    const uint32_t history_scale = max_hist + 1u;
+    const auto& side_history = history[side];
     for (int i = r.moves_start; i < end; i++) {
         move_entry& e = move_list[i];
         const int m = e.move, to = move_to(m), from = move_from(m);
@@ -21,14 +25,14 @@ int score_moves(int hash_move) {
             if (v > a) e.score = 800000 + v - a;
             else if (v == a) e.score = 750000 + v;
             else e.score = (quicksee(m) > 0 ? 600000 : 550000) + v - a;
-        } else if (m == r.mate_killer) {
+        } else if (m == mate_killer) {
             e.score = 900000;
-        } else if (m == r.killer1) {
+        } else if (m == killer1) {
             e.score = 500000;
-        } else if (m == r.killer2) {
+        } else if (m == killer2) {
             e.score = 400000;
         } else {
-            e.score = (int32_t)(history[side][from][to] * 256u / (max_hist + 1u));
+            e.score = (int32_t)(side_history[from][to] * 256u / history_scale);
         }
         if (e.score > best_score) {
             best_score = e.score;

@@ -47,20 +47,76 @@ int find_checkers() {
 }
 
 // A pawn move, or its four promotions (queen, knight, rook, bishop) onto the last rank.
-static inline void add_pawn_move(move_entry* ml, int& n, int m, bool promotes) {
+static inline move_entry* add_pawn_move(move_entry* out, int m, bool promotes) {
     if (!promotes) {
-        ml[n++].move = m;
-        return;
+        (out++)->move = m;
+        return out;
     }
-    ml[n++].move = m | promo_queen;
-    ml[n++].move = m | promo_knight;
-    ml[n++].move = m | promo_rook;
-    ml[n++].move = m | promo_bishop;
+    (out++)->move = m | promo_queen;
+    (out++)->move = m | promo_knight;
+    (out++)->move = m | promo_rook;
+    (out++)->move = m | promo_bishop;
+    return out;
 }
 
+static inline int square_at(const uint8_t* cell) { return (int)(cell - board); }
+
+// A piece's moves onto the marked squares, walked by pointer as the other
+// generators walk (head: the from-square in place).
+template <int d>
+static inline move_entry* add_ray_evasions(move_entry* out, const uint8_t* from, int head, int xs) {
+    const uint8_t* t = from + d;
+    for (; *t == empty; t += d)
+        if (evasion_targets[square_at(t)]) (out++)->move = head | square_at(t);
+    if (of_colour(*t, xs) && evasion_targets[square_at(t)]) (out++)->move = head | square_at(t) | move_capture;
+    return out;
+}
+
+// rays in the order of bishop_dirs and rook_dirs (queen_dirs: rook's, then bishop's)
+static inline move_entry* add_bishop_evasions(move_entry* out, const uint8_t* from, int head, int xs) {
+    out = add_ray_evasions<15>(out, from, head, xs);
+    out = add_ray_evasions<17>(out, from, head, xs);
+    out = add_ray_evasions<-15>(out, from, head, xs);
+    return add_ray_evasions<-17>(out, from, head, xs);
+}
+static inline move_entry* add_rook_evasions(move_entry* out, const uint8_t* from, int head, int xs) {
+    out = add_ray_evasions<-1>(out, from, head, xs);
+    out = add_ray_evasions<1>(out, from, head, xs);
+    out = add_ray_evasions<16>(out, from, head, xs);
+    return add_ray_evasions<-16>(out, from, head, xs);
+}
+static_assert(bishop_dirs[0] == 15 && bishop_dirs[1] == 17 && bishop_dirs[2] == -15 && bishop_dirs[3] == -17);
+static_assert(rook_dirs[0] == -1 && rook_dirs[1] == 1 && rook_dirs[2] == 16 && rook_dirs[3] == -16);
+static_assert(queen_dirs[0] == -1 && queen_dirs[3] == -16 && queen_dirs[4] == 15 && queen_dirs[7] == -17);
+
+template <int d>
+static inline move_entry* add_step_evasion(move_entry* out, const uint8_t* from, int head, int xs) {
+    const int v = from[d], t = square_at(from) + d;
+    if (v == empty) {
+        if (evasion_targets[t]) (out++)->move = head | t;
+    } else if (of_colour(v, xs) && evasion_targets[t]) {
+        (out++)->move = head | t | move_capture;
+    }
+    return out;
+}
+
+// steps in the order of knight_dirs
+static inline move_entry* add_knight_evasions(move_entry* out, const uint8_t* from, int head, int xs) {
+    out = add_step_evasion<14>(out, from, head, xs);
+    out = add_step_evasion<31>(out, from, head, xs);
+    out = add_step_evasion<33>(out, from, head, xs);
+    out = add_step_evasion<18>(out, from, head, xs);
+    out = add_step_evasion<-14>(out, from, head, xs);
+    out = add_step_evasion<-31>(out, from, head, xs);
+    out = add_step_evasion<-33>(out, from, head, xs);
+    return add_step_evasion<-18>(out, from, head, xs);
+}
+static_assert(knight_dirs[0] == 14 && knight_dirs[1] == 31 && knight_dirs[2] == 33 && knight_dirs[3] == 18 &&
+              knight_dirs[4] == -14 && knight_dirs[5] == -31 && knight_dirs[6] == -33 && knight_dirs[7] == -18);
+
 void generate_evasions() {
-    move_entry* ml = move_list.data();
-    int n = ply_info[ply].moves_start;
+    move_entry* const first = move_list.data() + ply_info[ply].moves_start;
+    move_entry* out = first;
     const int s = side, xs = xside, base = 0xb0 | (s << 3);
     const int count = find_checkers();
     const uint8_t* enemy_attacks = attack_ptr[xs];
@@ -69,31 +125,22 @@ void generate_evasions() {
     for (int i = 0; i < 8; i++) {
         int t = k + king_dirs[i], v = board[t];
         if (v == empty) {
-            if (!enemy_attacks[t]) ml[n++].move = (k << 8) | t;
+            if (!enemy_attacks[t]) (out++)->move = (k << 8) | t;
         } else if ((v >> 3) == xs) {
-            if (!enemy_attacks[t]) ml[n++].move = (k << 8) | t | move_capture;
+            if (!enemy_attacks[t]) (out++)->move = (k << 8) | t | move_capture;
         }
     }
 
     if (count < 2) {
-        for (int from = next_list[base | KNIGHT]; from <= 127; from = next_list[from])
-            for (int i = 0; i < 8; i++) {
-                int t = from + knight_dirs[i], v = board[t];
-                if (v == empty) {
-                    if (evasion_targets[t]) ml[n++].move = (from << 8) | t;
-                } else if ((v >> 3) == xs && evasion_targets[t]) {
-                    ml[n++].move = (from << 8) | t | move_capture;
-                }
-            }
-        for (int kind = BISHOP; kind <= QUEEN; kind++) {
-            const int* dirs = piece_dirs[kind];
-            for (int from = next_list[base | kind]; from <= 127; from = next_list[from])
-                for (int i = 0; dirs[i]; i++) {
-                    int d = dirs[i], t = from + d;
-                    for (; board[t] == empty; t += d)
-                        if (evasion_targets[t]) ml[n++].move = (from << 8) | t;
-                    if ((board[t] >> 3) == xs && evasion_targets[t]) ml[n++].move = (from << 8) | t | move_capture;
-                }
+        for (unsigned from = next_list[base | KNIGHT]; from <= 127; from = next_list[from])
+            out = add_knight_evasions(out, board + from, (int)(from << 8), xs);
+        for (unsigned from = next_list[base | BISHOP]; from <= 127; from = next_list[from])
+            out = add_bishop_evasions(out, board + from, (int)(from << 8), xs);
+        for (unsigned from = next_list[base | ROOK]; from <= 127; from = next_list[from])
+            out = add_rook_evasions(out, board + from, (int)(from << 8), xs);
+        for (unsigned from = next_list[base | QUEEN]; from <= 127; from = next_list[from]) {
+            out = add_rook_evasions(out, board + from, (int)(from << 8), xs);
+            out = add_bishop_evasions(out, board + from, (int)(from << 8), xs);
         }
 
         const int* pd = pawn_dirs[s];
@@ -104,23 +151,23 @@ void generate_evasions() {
                 int t = from + pd[c], v = board[t];
                 if ((v >> 3) == xs) {
                     if (evasion_targets[t]) {
-                        add_pawn_move(ml, n, (from << 8) | t | move_capture | move_pawn, rr == 6);
+                        out = add_pawn_move(out, (from << 8) | t | move_capture | move_pawn, rr == 6);
                     }
                 } else if (v == empty && t == enpassant && !evasion_targets[t] && board[t - push] == enemy_pawn) {
                     // the square behind a checking pawn is never marked
-                    ml[n++].move = (from << 8) | t | move_capture | move_ep | move_pawn;
+                    (out++)->move = (from << 8) | t | move_capture | move_ep | move_pawn;
                 }
             }
             int s1 = from + push;
             if (board[s1] == empty) {
                 if (evasion_targets[s1]) {
-                    add_pawn_move(ml, n, (from << 8) | s1 | move_pawn, rr == 6);
+                    out = add_pawn_move(out, (from << 8) | s1 | move_pawn, rr == 6);
                 }
                 int s2 = s1 + push;
-                if (rr == 1 && board[s2] == empty && evasion_targets[s2]) ml[n++].move = (from << 8) | s2 | move_pawn;
+                if (rr == 1 && board[s2] == empty && evasion_targets[s2]) (out++)->move = (from << 8) | s2 | move_pawn;
             }
         }
     }
 
-    ply_info[ply + 1].moves_start = n;
+    ply_info[ply + 1].moves_start = ply_info[ply].moves_start + (int)(out - first);
 }

@@ -66,33 +66,3 @@ int attacked(int by, int square) {
     }
     return king_distance[abs(king_square(by) - square)] <= 1;
 }
-
-// First cell that is neither o nor empty, walking from t by step.
-static inline int first_piece_past(int t, int step, int o) {
-    t += step;
-    while (t == o || board[t] == empty) t += step;
-    return board[t];
-}
-
-int gives_check(int move) {
-    assert(square_is_ok(move_from(move)) && square_is_ok(move_to(move)));
-    int o = move_from(move), t = move_to(move), k = king_square(xside);
-    int p = (move & promo_mask) ? promo_kind[(move >> 16) & 15] : board[o];
-
-    if (delta_table[k - t].attack_mask & piece_attack_bit[p]) {
-        int kind = p & 7;
-        if (kind == PAWN || kind == KNIGHT || kind == KING) return 1;
-        if (first_piece_past(t, delta_table[t - k].step, o) == piece_of(KING, xside)) return 1;
-    }
-    const delta_entry& ko = delta_table[k - o];
-    if (ko.step == delta_table[k - t].step) return 0;
-    if (ko.attack_mask & piece_attack_bit[BISHOP]) {
-        int v = first_piece_past(k, ko.step, o);
-        if (v == piece_of(BISHOP, side) || v == piece_of(QUEEN, side)) return 1;
-    }
-    if (ko.attack_mask & piece_attack_bit[ROOK]) {
-        int v = first_piece_past(k, ko.step, o);
-        return v == piece_of(ROOK, side) || v == piece_of(QUEEN, side);
-    }
-    return 0;
-}

@@ -251,7 +251,11 @@ def main():
             name, depth[name], counts[name], median[name], " ".join("%.0f" % v for v in rates[name])))
     for name in median:
         if name != "velmor" and median[name]:
-            print("  ratio velmor / %-12s %6.2f" % (name, median["velmor"] / median[name]))
+            # also the median of the rounds' own ratios: engines of one round
+            # ran close together in time, so they shared the machine's load
+            per_round = [v / o for v, o in zip(rates["velmor"], rates[name]) if o]
+            print("  ratio velmor / %-12s %6.2f  (median of the rounds' ratios %.2f)" % (
+                name, median["velmor"] / median[name], statistics.median(per_round) if per_round else 0))
     # Nodes per CPU second of the searches: on a shared machine the wall
     # clock also counts the time an engine waited for a core.
     cpu_median = {name: statistics.median(v) for name, v in cpu_rates.items() if v}

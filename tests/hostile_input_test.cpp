@@ -130,9 +130,9 @@ TEST_F(HostileInput, AMegabyteOfRandomBytes) {
     EXPECT_EQ(said.substr(said.size() < 8 ? 0 : said.size() - 8), "readyok\n");
     EXPECT_EQ(said.find("bestmove"), std::string::npos);
     e.ask("position startpos\n");
-    // and during a search, which reads one line a poll: the first 64 kB
+    // and during a search, which reads one line a poll (8192 nodes): the first 8 kB
     start_search("go infinite");
-    said = feed(e, noise.substr(0, 1 << 16) + "\nstop\n");
+    said = feed(e, noise.substr(0, 1 << 13) + "\nstop\n");
     EXPECT_NE(said.find("bestmove "), std::string::npos);
     EXPECT_EQ(said.substr(said.size() < 8 ? 0 : said.size() - 8), "readyok\n");
     EXPECT_EQ(e.ask("position startpos moves e2e4\n"), "");

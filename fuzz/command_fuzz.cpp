@@ -63,6 +63,7 @@
 #include "movegen/movegen.h"
 #include "position/position.h"
 #include "search/search.h"
+#include "support/engine_state.h"
 
 namespace {
 
@@ -77,18 +78,6 @@ constexpr long perft3_leaf_budget = 300000;
 
 bool echo;
 bool key_trusted;  // the key matched the board after the last setup
-
-// Standard input becomes the read end of a pipe whose write end stays open:
-// never readable, never at its end.
-void fuzz_quiet_stdin() {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        perror("pipe");
-        abort();
-    }
-    dup2(fds[0], 0);
-    close(fds[0]);
-}
 
 void fuzz_reset() {
     reset_engine();
@@ -264,18 +253,9 @@ position_snapshot snapshot() {
     abort();
 }
 
-// position_is_ok() without its key test; leaves the position as it was.
-bool position_is_ok_but_key() {
-    const uint64_t key = hash_key;
-    hash_key = compute_key();
-    const bool ok = position_is_ok();
-    hash_key = key;
-    return ok;
-}
-
 void check_after(const std::string& line, const std::string& word, const position_snapshot& before) {
     if (ply < 0 || ply >= max_plies) fail(line, "ply outside its records");
-    if (!position_is_ok_but_key()) fail(line, "board, margins or piece lists broken");
+    if (!velmor_test::position_is_ok_but_key()) fail(line, "board, margins or piece lists broken");
     const bool key_ok = hash_key == compute_key();
     if (word_is(word, "position") || word_is(word, "setboard") || word_is(word, "bench")) {
         key_trusted = key_ok;
@@ -306,7 +286,7 @@ void dispatch_line(std::string line) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     echo = getenv("VELMOR_FUZZ_ECHO") != nullptr;
     if (!echo && !freopen("/dev/null", "w", stdout)) abort();
-    fuzz_quiet_stdin();
+    velmor_test::quiet_stdin();
     init_engine();
     return 0;
 }

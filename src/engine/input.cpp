@@ -1,7 +1,3 @@
-#include <sys/select.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,9 +19,7 @@ static void input_fill() {
         in_pos = 0;
     }
     if (in_len == (int)sizeof in_buf) return;
-    ssize_t n;
-    do n = read(0, in_buf + in_len, sizeof in_buf - (size_t)in_len);
-    while (n < 0 && errno == EINTR);
+    int n = stdin_read(in_buf + in_len, (int)sizeof in_buf - in_len);
     if (n <= 0) in_eof = true;
     else in_len += (int)n;
 }
@@ -37,12 +31,7 @@ static bool input_has_line() {
 
 int input_ready(int timeout_ms) {
     if (input_has_line()) return 1;
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(0, &set);
-    timeval tv{timeout_ms / 1000, (timeout_ms % 1000) * 1000};
-    int r = select(1, &set, nullptr, nullptr, timeout_ms < 0 ? nullptr : &tv);
-    if (r <= 0) return 0;
+    if (!stdin_wait(timeout_ms)) return 0;
     input_fill();
     return input_has_line();
 }

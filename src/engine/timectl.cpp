@@ -1,18 +1,9 @@
-#include <sys/time.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <strings.h>
 
 #include "engine.h"
 
 // Time allocation, and the poll of clock and input during a search.
-
-uint32_t get_ms() {
-    timeval tv;
-    gettimeofday(&tv, nullptr);
-    return (uint32_t)((uint64_t)tv.tv_sec * 1000 + (uint64_t)tv.tv_usec / 1000);
-}
 
 void allocate_time() {
     // 64-bit arithmetic and no negative shares: a clock at or below zero
@@ -56,15 +47,15 @@ void poll_search() {
 
 int handle_search_input() {
     read_line(input_line, input_line_size);
-    if (strncasecmp(input_line, "stop", 4) == 0) {
+    if (equal_nocase(input_line, "stop", 4)) {
         search_flags &= ~(infinite_flag | ponder_flag);
         return 1;
     }
-    if (strncasecmp(input_line, "ponderhit", 9) == 0) {
+    if (equal_nocase(input_line, "ponderhit", 9)) {
         search_flags &= ~ponder_flag;
         return 0;
     }
-    if (strncasecmp(input_line, "quit", 4) == 0) {
+    if (equal_nocase(input_line, "quit", 4)) {
         printf("Quitting during think, bye\n");
         exit(0);
     }

@@ -43,7 +43,7 @@ void eval_pawns();
 void eval_pieces();
 void eval_king_safety();
 void eval_development();
-int passed_pawn_value(int colour, int square, int rank);
+int passed_pawn_value(int colour, int square);
 int hung_value(int colour);
 
 // ---- tables: [colour][0x88 square], black mirrored by square ^ 0x70 ----

@@ -12,10 +12,12 @@ int parse_move(const char* text) {
     int to = (text[2] - 'a') + 16 * (text[3] - '1');
     int key = to | (from << 8);
     switch (text[4]) {
+        // clang-format off
         case 'Q': case 'q': key |= promo_queen; break;
         case 'R': case 'r': key |= promo_rook; break;
         case 'B': case 'b': key |= promo_bishop; break;
         case 'N': case 'n': key |= promo_knight; break;
+        // clang-format on
         default: break;
     }
     generate_moves();

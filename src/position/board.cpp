@@ -13,7 +13,7 @@ void position_state_clear() {
     game_history = {};
 }
 
-bool position_is_ok() {
+bool position_is_ok(uint64_t key_drift) {
     int counted[16] = {};
     for (int s = -64; s < 192; s++) {
         int v = board[s];
@@ -38,5 +38,5 @@ bool position_is_ok() {
         if (n != counted[p]) return false;
     }
     if (xside != (side ^ 1)) return false;
-    return hash_key == compute_key() && pawn_key == compute_pawn_key();
+    return (hash_key ^ key_drift) == compute_key() && pawn_key == compute_pawn_key();
 }

@@ -24,10 +24,12 @@ void clear_position() {
 
 static int fen_piece_code(char c) {
     switch (c) {
+        // clang-format off
         case 'P': return 1; case 'N': return 2; case 'B': return 3;
         case 'R': return 4; case 'Q': return 5; case 'K': return 6;
         case 'p': return 9; case 'n': return 10; case 'b': return 11;
         case 'r': return 12; case 'q': return 13; case 'k': return 14;
+        // clang-format on
         default: return 0;
     }
 }

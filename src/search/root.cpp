@@ -87,7 +87,7 @@ int search_root(int depth, int alpha, int beta) {
             continue;
         }
         root_moves++;
-        const int new_depth = depth - 4 + (in_check(side) ? 4 : 0);
+        const int new_depth = depth - one_ply + (in_check(side) ? one_ply : 0);
         int score;
         if (root_moves == 1) {
             score = -search(new_depth, -beta, -alpha, 1);
@@ -121,7 +121,7 @@ void think() {
     int alpha = -mate_score, beta = mate_score, previous = 0, final_score = 0;
     for (int i = 1;;) {
         iter_depth = i;
-        int score = search_root(4 * i, alpha, beta);
+        int score = search_root(i * one_ply, alpha, beta);
         if (stop_search) {
             final_score = root_moves <= 1 ? previous : score;
             break;
@@ -129,7 +129,7 @@ void think() {
         if (score <= alpha || score >= beta) {  // aspiration failure: search again, open window
             print_pv(score);
             const int first = score;
-            score = search_root(4 * i, -mate_score, mate_score);
+            score = search_root(i * one_ply, -mate_score, mate_score);
             if (stop_search) {
                 final_score = root_moves <= 1 ? first : score;
                 break;
@@ -158,7 +158,7 @@ int bench_iterations(int& final_score) {
     int j = 1;
     for (; j <= max_depth; j++) {
         iter_depth = j;
-        int score = search_root(4 * j, -mate_score, mate_score);
+        int score = search_root(j * one_ply, -mate_score, mate_score);
         if (stop_search) {
             if (root_moves > 1) final_score = score;
             break;
@@ -197,7 +197,8 @@ void print_stats() {
     if (elapsed == 0) elapsed = 1;
     printf("Time: %u.%03u  Nodes: %lld  Nps: %lld \n", elapsed / 1000, elapsed % 1000, (long long)nodes,
            (long long)(nodes / elapsed * 1000));
+    // kt stays in the line, always 0: no extension of ours counts under it
     printf("check %d  prom %d  p7 %d  single %d  mt %d  kt %d simple %d \n", counters.check, counters.prom,
-           counters.p7, counters.single, counters.mt, counters.kt, counters.simple);
+           counters.p7, counters.single, counters.mt, 0, counters.simple);
     printf("max hist: %u  iid_cnt: %d\n", max_hist, counters.iid_cnt);
 }

@@ -9,7 +9,11 @@
 # Environment: FUZZ_BUILD (build/fuzz; the command and go targets build in
 # $FUZZ_BUILD-command), FUZZ_JOBS (1; more runs libFuzzer's
 # fork mode), FUZZ_TIMEOUT (10 s: a slower input counts as a hang),
-# FUZZ_MAX_LEN (4096), JOBS (build parallelism).
+# FUZZ_MAX_LEN (4096), FUZZ_POLL_NODES (1024: nodes between two polls of a
+# search, 8192 in the engine; the searches of an input mostly end at their
+# first poll, so this sets their cost), FUZZ_ASAN (1; 0 builds with UBSan
+# alone, several times faster on the searching targets, for long runs whose
+# corpus is then replayed on an ASan build), JOBS (build parallelism).
 set -u
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top" || exit 1
@@ -20,6 +24,8 @@ case "$build" in /*) ;; *) build="$top/$build" ;; esac
 fuzz_jobs=${FUZZ_JOBS:-1}
 timeout=${FUZZ_TIMEOUT:-10}
 max_len=${FUZZ_MAX_LEN:-4096}
+poll_nodes=${FUZZ_POLL_NODES:-1024}
+asan=${FUZZ_ASAN:-1}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 targets=(command fen go)  # fuzz/<name>_fuzz.cpp, fuzz/corpus/<name>/, fuzz/regressions/<name>/
 
@@ -78,12 +84,19 @@ mkdir -p "$build"
 # fuzzer to such details as an en passant square a pawn can really capture on.
 declare -A build_of=([fen]="$build" [command]="$build-command" [go]="$build-command")
 declare -A flags_of=([fen]="" [command]="-fno-sanitize-coverage=trace-cmp" [go]="-fno-sanitize-coverage=trace-cmp")
+if [ "$asan" = 0 ]; then
+  sanitize=(-DVELMOR_SANITIZE=OFF "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=undefined")
+  ub_flags="-fsanitize=undefined -fno-sanitize-recover=undefined"
+else
+  sanitize=(-DVELMOR_SANITIZE=ON)
+  ub_flags=""
+fi
 for name in "${targets[@]}"; do
   dir=${build_of[$name]}
   mkdir -p "$dir"
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DVELMOR_FUZZ=ON -DVELMOR_SANITIZE=ON -DVELMOR_TESTS=OFF -DVELMOR_BENCH=OFF \
-    "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link ${flags_of[$name]} -D_GLIBCXX_ASSERTIONS" >"$dir/configure.log" 2>&1 || {
+    -DVELMOR_FUZZ=ON -DVELMOR_FUZZ_POLL_NODES="$poll_nodes" "${sanitize[@]}" -DVELMOR_TESTS=OFF -DVELMOR_BENCH=OFF \
+    "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link $ub_flags ${flags_of[$name]} -D_GLIBCXX_ASSERTIONS" >"$dir/configure.log" 2>&1 || {
     cat "$dir/configure.log" >&2
     echo "fuzz: cmake configure of $dir failed" >&2
     exit 1

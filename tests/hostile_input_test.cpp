@@ -201,7 +201,11 @@ long cpu_ms_of(pid_t pid) {
     if (engine == 0) {
         dup2(in[0], 0);
         dup2(out[1], 1);
-        close(in[0]); close(in[1]); close(out[0]); close(out[1]); close(report_fd);
+        close(in[0]);
+        close(in[1]);
+        close(out[0]);
+        close(out[1]);
+        close(report_fd);
         execl(VELMOR_BINARY, VELMOR_BINARY, (char*)nullptr);
         _exit(127);
     }

@@ -93,8 +93,8 @@ const char* const start_fens[] = {
     "4k3/8/8/8/8/8/8/R3K2R b KQ - 0 1",
     "8/8/4k3/8/2p5/8/B2P4/4K3 w - - 0 1",
     "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1",  // mate in one
-    "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1",           // mated
-    "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",           // stalemated
+    "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1",         // mated
+    "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",         // stalemated
 };
 
 struct game_state {
@@ -220,9 +220,7 @@ private:
 };
 
 // The lines of text from offset on.
-std::vector<std::string> lines_from(const std::string& text, size_t from) {
-    return lines_of(text.substr(from));
-}
+std::vector<std::string> lines_from(const std::string& text, size_t from) { return lines_of(text.substr(from)); }
 
 // Whether a whole line (its line end read) beginning with start follows offset
 // from: the engine writes the bestmove line in two pieces.
@@ -298,7 +296,8 @@ TEST_P(Stress, EveryGoGetsOneLegalBestmoveAndReadyokFollows) {
         for (; next < plan.after.size(); next++) {
             const auto at = start + std::chrono::milliseconds(plan.after[next].at_ms);
             const int wait = (int)std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 at - std::chrono::steady_clock::now()).count();
+                                 at - std::chrono::steady_clock::now())
+                                 .count();
             if (wait > 0) e.read_until(bestmove_seen, wait);
             // sent even after the bestmove: a GUI's stop may cross it
             e.send(plan.after[next].line);
@@ -306,7 +305,8 @@ TEST_P(Stress, EveryGoGetsOneLegalBestmoveAndReadyokFollows) {
         }
         ASSERT_TRUE(e.read_until(bestmove_seen, search_deadline_ms))
             << "no bestmove (engine " << (e.wait_exit(100) >= 0 ? "died" : "hangs") << "); " << context(i)
-            << "output:\n" << e.output().substr(from);
+            << "output:\n"
+            << e.output().substr(from);
 
         // exactly one bestmove, the last line of the search, and nothing unexpected before it
         std::string best_line;
@@ -316,8 +316,8 @@ TEST_P(Stress, EveryGoGetsOneLegalBestmoveAndReadyokFollows) {
                 best_line = l;
                 continue;
             }
-            ASSERT_TRUE(l.rfind("info ", 0) == 0 || l.rfind("got ", 0) == 0)
-                    << "unexpected line: " << l << "\n" << context(i);
+            ASSERT_TRUE(l.rfind("info ", 0) == 0 || l.rfind("got ", 0) == 0) << "unexpected line: " << l << "\n"
+                                                                             << context(i);
         }
         ASSERT_EQ(e.ask(""), "") << "after " << best_line << "\n" << context(i);
 
@@ -333,7 +333,8 @@ TEST_P(Stress, EveryGoGetsOneLegalBestmoveAndReadyokFollows) {
             after.push_back(best);
             if (!reply.empty()) {
                 ASSERT_TRUE(contains(referee_legal(game.fen, after), reply))
-                    << best_line << ": the ponder move is illegal\n" << context(i);
+                    << best_line << ": the ponder move is illegal\n"
+                    << context(i);
             }
         }
 

@@ -1,5 +1,5 @@
 # Velmor Studio: the browser front end in studio/. Included from the top-level
-# Makefile, which provides the `release` target that builds build/release/velmor.
+# Makefile, which provides the `engine` target that builds build/release/velmor.
 #
 #   make studio              build the engine, install the npm packages, serve the page
 #                            on 127.0.0.1:8080 (PORT=... and HOST=... to change)
@@ -50,9 +50,9 @@ studio-browser:
 	    || echo "studio: could not install chromium" >&2; \
 	fi
 
-studio: release studio-deps
+studio: engine studio-deps
 	@cd $(STUDIO_DIR) && PORT=$(PORT) HOST=$(STUDIO_HOST) node server.js
 
-test-studio: release studio-deps studio-browser
+test-studio: engine studio-deps studio-browser
 	cd $(STUDIO_DIR) && node --test test/unit/*.test.js
 	cd $(STUDIO_DIR) && STUDIO_SCREENSHOT=$(STUDIO_SCREENSHOT) node --test test/e2e/*.test.js

@@ -118,8 +118,9 @@ stage debug debug build/debug
 # Windows: only when the cross compiler and wine are already here (make
 # test-windows installs them, and they are large).
 windows_target() { "$make" -qp 2>/dev/null | grep -q '^test-windows:'; }
-if ! command -v wine >/dev/null 2>&1 || ! command -v x86_64-w64-mingw32-g++ >/dev/null 2>&1; then
-  why="wine and x86_64-w64-mingw32-g++ are not both installed (make test-windows installs them)"
+have_wine64() { [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null 2>&1; }
+if ! command -v wine >/dev/null 2>&1 || ! have_wine64 || ! command -v x86_64-w64-mingw32-g++ >/dev/null 2>&1; then
+  why="wine, wine64 and x86_64-w64-mingw32-g++ are not all installed (make test-windows installs them)"
   printf '  %-24sskipped: %s\n' "windows" "$why"
   summary+=("$(printf '%-9s skipped: %s' windows "$why")")
 elif ! windows_target; then

@@ -155,7 +155,7 @@ constexpr uint8_t attack_kind_danger[32] = {
     0, 0, 0, 0,  1, 1, 2, 2,  2, 3, 3, 3,  3, 3, 3, 3};  // with the king
 // clang-format on
 
-static_assert(knight_pst[0][0x64] == 2 && knight_pst[0][0x65] == 0);  // c7, f7
+static_assert(knight_pst[0][0x64] == 2 && knight_pst[0][0x65] == 0);  // e7, f7
 static_assert(rook_pst[0][0x57] == 6 && rook_pst[1][0x27] == 6);      // h6, and h3 for black
 static_assert(king_pst_mg[0][1] == 5 && king_pst_mg[1][113] == 4);
 static_assert(king_pst_eg[0][0x67] == -11 && king_pst_eg[0][0x60] == -15);

@@ -12,15 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <regex>
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
-#include "movegen/movegen.h"
-#include "position/position.h"
+#include "support/engine_fixture.h"
 #include "support/engine_process.h"
 
 using namespace velmor_test;
@@ -34,18 +33,12 @@ constexpr int default_searches = 400;
 constexpr int search_deadline_ms = 30000;
 
 // ---- the referee: the perft-checked generator of the core, in-process
+// (make stress has chess.js check every search again: VELMOR_STRESS_RECORD)
 
 // Sets up fen and makes the moves as the position command does (every move
 // from record 0). False when a move is not among the generated ones.
 bool referee_setup(const std::string& fen, const std::vector<std::string>& moves) {
-    static bool started = false;
-    if (!started) {
-        init_engine();
-        started = true;
-    }
-    ply = 0;
-    ply_info[0].moves_start = 0;
-    setup_fen(fen.c_str());
+    set_position(fen.c_str());
     for (const std::string& text : moves) {
         ply = 0;
         ply_info[0].moves_start = 0;
@@ -239,6 +232,30 @@ uint64_t base_seed() {
     return (uint64_t)std::chrono::steady_clock::now().time_since_epoch().count();
 }
 
+// With VELMOR_STRESS_RECORD=PREFIX each shard writes PREFIX-SHARD.jsonl, a
+// line a search, for the second referee (tests/stress/referee.js).
+class search_record {
+public:
+    explicit search_record(int shard) {
+        if (const char* prefix = getenv("VELMOR_STRESS_RECORD"))
+            file_ = fopen((std::string(prefix) + "-" + std::to_string(shard) + ".jsonl").c_str(), "w");
+    }
+    ~search_record() {
+        if (file_) fclose(file_);
+    }
+    bool broken() const { return getenv("VELMOR_STRESS_RECORD") && !file_; }
+    void add(const game_state& g, const std::string& best, const std::string& ponder) {
+        if (!file_) return;
+        std::string moves;
+        for (const std::string& m : g.moves) moves += (moves.empty() ? "\"" : ",\"") + m + "\"";
+        fprintf(file_, "{\"fen\":\"%s\",\"moves\":[%s],\"best\":\"%s\",\"ponder\":\"%s\"}\n", g.fen.c_str(),
+                moves.c_str(), best.c_str(), ponder.c_str());
+    }
+
+private:
+    FILE* file_ = nullptr;
+};
+
 int searches_per_shard() {
     int total = default_searches;
     if (const char* s = getenv("VELMOR_STRESS_SEARCHES")) total = atoi(s);
@@ -250,6 +267,8 @@ class Stress : public testing::TestWithParam<int> {};
 TEST_P(Stress, EveryGoGetsOneLegalBestmoveAndReadyokFollows) {
     const uint64_t seed = base_seed() + (uint64_t)GetParam();
     stress_run run(seed);
+    search_record record(GetParam());
+    ASSERT_FALSE(record.broken()) << "cannot write the record of VELMOR_STRESS_RECORD";
     engine_process e;
     ASSERT_TRUE(e.running());
     ASSERT_TRUE(e.send_and_wait_line("uci", "uciok")) << e.output();
@@ -324,6 +343,7 @@ TEST_P(Stress, EveryGoGetsOneLegalBestmoveAndReadyokFollows) {
         std::smatch m;
         ASSERT_TRUE(std::regex_match(best_line, m, best_re)) << best_line << "\n" << context(i);
         const std::string best = m[1], reply = m[2];
+        record.add(game, best, reply);
         const std::vector<std::string> legal = referee_legal(game.fen, game.moves);
         if (legal.empty()) {
             EXPECT_EQ(best_line, "bestmove a1a1 ") << context(i);

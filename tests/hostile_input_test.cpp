@@ -17,22 +17,17 @@
 #include <vector>
 
 #include "support/engine_process.h"
+#include "support/engine_session.h"
 
 using namespace velmor_test;
 
 namespace {
 
-const std::string banner = "\n\t Velmor 0.5.1 \n\n";
 constexpr size_t big_line = 100 * 1000 * 1000;
 constexpr size_t kept = 4095;  // characters of a line the engine keeps
 
-class HostileInput : public testing::Test {
+class HostileInput : public EngineSession {
 protected:
-    engine_process e;
-    void SetUp() override {
-        ASSERT_TRUE(e.running());
-        ASSERT_EQ(e.ask(""), banner);
-    }
     // Starts a search in UCI mode and waits until it is under way.
     void start_search(const std::string& go) {
         ASSERT_TRUE(e.send_and_wait_line("uci", "uciok"));

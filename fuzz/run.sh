@@ -4,16 +4,19 @@
 # its seeds, its regression inputs and the corpus it grew in earlier runs.
 # Any crash, sanitizer report, failed self-check or slow input fails the run.
 #
-#   fuzz/run.sh [seconds per target]      (default 40)
+#   fuzz/run.sh [seconds per target]      (default 40; 0 replays only)
 #
-# Environment: FUZZ_BUILD (build/fuzz; the command and go targets build in
+# Environment: FUZZ_TARGETS (command fen go), FUZZ_BUILD (build/fuzz; the
+# command and go targets build in
 # $FUZZ_BUILD-command), FUZZ_JOBS (1; more runs libFuzzer's
 # fork mode), FUZZ_TIMEOUT (10 s: a slower input counts as a hang),
 # FUZZ_MAX_LEN (4096), FUZZ_POLL_NODES (1024: nodes between two polls of a
 # search, 8192 in the engine; the searches of an input mostly end at their
 # first poll, so this sets their cost), FUZZ_ASAN (1; 0 builds with UBSan
 # alone, several times faster on the searching targets, for long runs whose
-# corpus is then replayed on an ASan build), JOBS (build parallelism).
+# corpus is then replayed on an ASan build), FUZZ_REPLAY_DIRS (more
+# directories to replay, % standing for the target's name), JOBS (build
+# parallelism).
 set -u
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top" || exit 1
@@ -27,7 +30,8 @@ max_len=${FUZZ_MAX_LEN:-4096}
 poll_nodes=${FUZZ_POLL_NODES:-1024}
 asan=${FUZZ_ASAN:-1}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-targets=(command fen go)  # fuzz/<name>_fuzz.cpp, fuzz/corpus/<name>/, fuzz/regressions/<name>/
+# fuzz/<name>_fuzz.cpp, fuzz/corpus/<name>/, fuzz/regressions/<name>/
+read -r -a targets <<<"${FUZZ_TARGETS:-command fen go}"
 
 # step 1: a clang that links -fsanitize=fuzzer,address,undefined
 probe_toolchain() {
@@ -118,7 +122,9 @@ failed=()
 for name in "${targets[@]}"; do
   bin="${build_of[$name]}/${name}_fuzz"
   inputs=()
-  for dir in "$top/fuzz/regressions/$name" "$top/fuzz/corpus/$name"; do
+  dirs=("$top/fuzz/regressions/$name" "$top/fuzz/corpus/$name")
+  for extra_dir in ${FUZZ_REPLAY_DIRS-}; do dirs+=("${extra_dir//%/$name}"); done
+  for dir in "${dirs[@]}"; do
     [ -d "$dir" ] || continue
     while IFS= read -r -d '' f; do inputs+=("$f"); done < <(find "$dir" -type f ! -name '.*' ! -name '*.md' -print0 | sort -z)
   done
@@ -133,7 +139,8 @@ for name in "${targets[@]}"; do
   fi
 done
 
-# step 4: fuzz each target for the time given
+# step 4: fuzz each target for the time given (none: replay only)
+[ "$seconds" -gt 0 ] || targets=()
 for name in "${targets[@]}"; do
   case " ${failed[*]-} " in *" $name "*) echo "fuzz: not fuzzing ${name}_fuzz: a saved input already fails"; continue ;; esac
   bin="${build_of[$name]}/${name}_fuzz"
@@ -143,11 +150,12 @@ for name in "${targets[@]}"; do
   [ -d "fuzz/regressions/$name" ] && dirs+=("$top/fuzz/regressions/$name")
   extra=()
   [ -f "$top/fuzz/$name.dict" ] && extra+=(-dict="$top/fuzz/$name.dict")
-  [ "$fuzz_jobs" -gt 1 ] 2>/dev/null && extra+=(-fork="$fuzz_jobs")
+  # fork mode keeps its jobs' files under TMPDIR: ours, where no cleaner of /tmp reaches
+  [ "$fuzz_jobs" -gt 1 ] 2>/dev/null && extra+=(-fork="$fuzz_jobs") && mkdir -p "$work/tmp"
   log="$build/fuzz-$name.log"
   echo "fuzz: running ${name}_fuzz for ${seconds} s"
   # libFuzzer writes its per-job logs into the working directory
-  if ! (cd "$work" && "$bin" -max_len="$max_len" -timeout="$timeout" -rss_limit_mb=2048 \
+  if ! (cd "$work" && TMPDIR="$work/tmp" "$bin" -max_len="$max_len" -timeout="$timeout" -rss_limit_mb=2048 \
       -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$work/artifacts/" "${extra[@]}" \
       "${dirs[@]}") >"$log" 2>&1; then
     tail -n 60 "$log" >&2

@@ -46,7 +46,7 @@ const USAGE = `usage: node match.js [options]
   --hang-grace MS      after a deadline and "stop", wait this long before calling a hang (default 3000)
   --start-timeout MS   deadline for uciok/readyok (default 10000)
   --timed-depth N      depth sent to A along with clock times (default 50; 0 sends none)
-  --quiet              no line per game
+  --quiet              no line per game (a progress line every 100)
 `;
 
 function fail(msg) {
@@ -349,6 +349,9 @@ async function main() {
       rec.logFile = logFile;
     }
     done++;
+    if (o.quiet && done % 100 === 0 && done < planned) {
+      process.stdout.write(`match: ${done}/${planned} games, +${wl.w} =${wl.d} -${wl.l}; ${faultLine(tally, names)}\n`);
+    }
     if (!o.quiet) {
       const tag = `${String(done).padStart(String(planned).length)}/${planned}`;
       const col = aWhite ? 'white' : 'black';

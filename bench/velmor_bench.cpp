@@ -1,7 +1,5 @@
 // Speed figures, printed and never asserted: make/unmake, generation,
 // evaluation, perft and fixed-depth search over fixed positions.
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +9,7 @@
 #include "movegen/movegen.h"
 #include "position/position.h"
 #include "search/search.h"
+#include "support/engine_state.h"
 
 static const char* const positions[] = {
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
@@ -80,15 +79,15 @@ static void bench_perft() {
     } cases[] = {{positions[0], 5}, {positions[1], 4}};
     for (auto& c : cases) {
         set_root(c.fen);
-        nodes = 0;
         auto t0 = std::chrono::steady_clock::now();
-        perft(c.depth);
+        const int64_t count = perft(c.depth);
         double s = seconds_since(t0);
-        printf("perft %d %-60.60s %10lld nodes %10.0f nps\n", c.depth, c.fen, (long long)nodes, nodes / s);
+        printf("perft %d %-60.60s %10lld nodes %10.0f nps\n", c.depth, c.fen, (long long)count, count / s);
     }
 }
 
 static void bench_search(int depth) {
+    reset_engine();  // the searches start as in a fresh process
     long long total = 0;
     double seconds = 0;
     for (int i = 0; i <= bench_count; i++) {
@@ -98,12 +97,9 @@ static void bench_search(int depth) {
         stop_time = get_ms() + 100000000;
         search_flags = 0;
         auto t0 = std::chrono::steady_clock::now();
-        fflush(stdout);
-        FILE* saved = stdout;
-        stdout = fopen("/dev/null", "w");  // think prints its lines; keep the report clean
+        int saved = stdout_to_null();  // think prints its lines; keep the report clean
         think();
-        fclose(stdout);
-        stdout = saved;
+        stdout_restore(saved);
         seconds += seconds_since(t0);
         total += nodes;
     }
@@ -112,8 +108,7 @@ static void bench_search(int depth) {
 
 int main(int argc, char** argv) {
     // searches poll standard input: give them a pipe that never becomes ready
-    int fds[2];
-    if (pipe(fds) == 0) dup2(fds[0], 0);
+    stdin_never_ready();
     auto t0 = std::chrono::steady_clock::now();
     init_engine();
     printf("init_engine:       %10.3f ms\n", seconds_since(t0) * 1000);

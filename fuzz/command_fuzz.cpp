@@ -63,6 +63,7 @@
 #include "movegen/movegen.h"
 #include "position/position.h"
 #include "search/search.h"
+#include "support/engine_state.h"
 
 namespace {
 
@@ -76,53 +77,10 @@ constexpr int hash_mb_cap = 16;
 constexpr long perft3_leaf_budget = 300000;
 
 bool echo;
-bool table_dirty;  // a line of the last input may have written the table
 bool key_trusted;  // the key matched the board after the last setup
 
-// Standard input becomes the read end of a pipe whose write end stays open:
-// never readable, never at its end.
-void fuzz_quiet_stdin() {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        perror("pipe");
-        abort();
-    }
-    dup2(fds[0], 0);
-    close(fds[0]);
-}
-
 void fuzz_reset() {
-    if (hash_entries != 262144) hash_init();  // after setoption Hash: back to the 4 MB table
-    else if (table_dirty) hash_clear();
-    table_dirty = false;
-    hash_age = 0;
-    ply = 0;
-    ply_info = {};
-    move_list = {};
-    game_history = {};
-    memset(attack_store, 0, sizeof attack_store);
-    attack_point_at(0);
-    memset(pv, 0, sizeof pv);
-    memset(pv_length, 0, sizeof pv_length);
-    root_pv_length = 0;
-    memset(history, 0, sizeof history);
-    max_hist = 0;
-    iter_depth = 0;
-    root_moves = 0;
-    root_best_score = -mate_score;
-    counters = {};
-    nodes = 0;
-    stop_search = 0;
-    stop_time = 0;
-    search_start = 0;
-    last_info_time = 0;
-    search_flags = 0;
-    time_left = 0;
-    movestogo = 0;
-    uci_mode = 0;
-    undo_moves = 0;
-    max_depth = 50;
-    setup_fen(start_fen);
+    reset_engine();
     key_trusted = true;
 }
 
@@ -239,20 +197,16 @@ bool tame_line(std::string& line) {
     if (max_depth > go_depth_cap) max_depth = go_depth_cap;
     if (time_left > clock_cap) time_left = clock_cap;
     if (word_is(w.word, "go")) {
-        table_dirty = true;
         defuse_go_word(line, "ponder");
         defuse_go_word(line, "infinite");
         cap_go_number(line, "depth", go_depth_cap);
         cap_go_number(line, "wtime", clock_cap);
         cap_go_number(line, "btime", clock_cap);
     } else if (word_is(w.word, "think")) {
-        table_dirty = true;
         cap_number_at(line, w.args, 0);
     } else if (word_is(w.word, "hint")) {
-        table_dirty = true;
         line = "think 0";
     } else if (word_is(w.word, "bench")) {
-        table_dirty = true;
         if (max_depth > bench_depth_cap) max_depth = bench_depth_cap;
     } else if (word_is(w.word, "perft")) {
         cap_perft_depth(line, w.args);
@@ -299,18 +253,9 @@ position_snapshot snapshot() {
     abort();
 }
 
-// position_is_ok() without its key test; leaves the position as it was.
-bool position_is_ok_but_key() {
-    const uint64_t key = hash_key;
-    hash_key = compute_key();
-    const bool ok = position_is_ok();
-    hash_key = key;
-    return ok;
-}
-
 void check_after(const std::string& line, const std::string& word, const position_snapshot& before) {
     if (ply < 0 || ply >= max_plies) fail(line, "ply outside its records");
-    if (!position_is_ok_but_key()) fail(line, "board, margins or piece lists broken");
+    if (!velmor_test::position_is_ok_but_key()) fail(line, "board, margins or piece lists broken");
     const bool key_ok = hash_key == compute_key();
     if (word_is(word, "position") || word_is(word, "setboard") || word_is(word, "bench")) {
         key_trusted = key_ok;
@@ -341,7 +286,7 @@ void dispatch_line(std::string line) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     echo = getenv("VELMOR_FUZZ_ECHO") != nullptr;
     if (!echo && !freopen("/dev/null", "w", stdout)) abort();
-    fuzz_quiet_stdin();
+    velmor_test::quiet_stdin();
     init_engine();
     return 0;
 }

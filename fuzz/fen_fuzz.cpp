@@ -26,6 +26,10 @@
 #include "movegen/movegen.h"
 #include "position/position.h"
 #include "search/search.h"
+#include "support/engine_state.h"
+
+using velmor_test::cells_ok;
+using velmor_test::listed_moves;
 
 namespace {
 
@@ -43,26 +47,11 @@ void check(bool ok, const char* what) {
     if (!ok) fail(what);
 }
 
-bool margins_are_ok() {
-    for (int s = -64; s < 192; s++)
-        if (!square_is_ok(s) && board[s] != off_board) return false;
-    return true;
-}
-
 // Per-ply state as a new search sees it, at ply 0.
 void fresh_ply_state() {
     ply = 0;
     ply_info = {};
-    int material = 0;
-    for (int s = 0; s < 128; s++)
-        if (square_is_ok(s) && board[s] != empty && (board[s] & 7) != KING) material += piece_value[board[s]];
-    ply_info[0].material = material;
-}
-
-std::vector<int> current_list() {
-    std::vector<int> moves;
-    for (int i = ply_info[ply].moves_start; i < ply_info[ply + 1].moves_start; i++) moves.push_back(move_list[i].move);
-    return moves;
+    ply_info[0].material = compute_material();
 }
 
 void check_list_shape(const std::vector<int>& moves, const char* what) {
@@ -108,7 +97,7 @@ void check_playable() {
 
     ply_info[0].moves_start = 0;
     generate_moves();
-    const std::vector<int> all = current_list();
+    const std::vector<int> all = listed_moves();
     check_list_shape(all, "generate_moves wrote a bad move");
 
     std::vector<int> legal;
@@ -118,7 +107,7 @@ void check_playable() {
     // the capture list: every capture and queen promotion of the full list,
     // under-promotions left out
     generate_captures();
-    const std::vector<int> caps = current_list();
+    const std::vector<int> caps = listed_moves();
     check_list_shape(caps, "generate_captures wrote a bad move");
     for (int m : all) {
         const bool wanted = (m & promo_mask) ? (m & promo_queen) != 0 : (m & move_capture) != 0;
@@ -133,7 +122,7 @@ void check_playable() {
     if (in_check(side)) {
         evaluate();  // the evasion generator reads this ply's attack tables
         generate_evasions();
-        const std::vector<int> evasions = current_list();
+        const std::vector<int> evasions = listed_moves();
         check_list_shape(evasions, "generate_evasions wrote a bad move");
         for (int m : legal)
             if (!contains(evasions, m)) fail("a legal move missing from the evasion list");
@@ -143,14 +132,13 @@ void check_playable() {
 
     const position_t before = position;
     fresh_ply_state();
-    nodes = 0;
-    perft(2);
+    const int64_t counted = perft(2);
     check(position_is_ok(), "position_is_ok() after perft 2");
     check(memcmp(before.board_cells, position.board_cells, sizeof before.board_cells) == 0 &&
               before.castle == castle && before.side == side && before.enpassant == enpassant &&
               before.hash_key == hash_key && ply == 0,
           "perft 2 did not restore the position");
-    check(nodes >= (int64_t)legal.size(), "perft 2 counted fewer nodes than there are legal moves");
+    check(counted >= (int64_t)legal.size(), "perft 2 counted fewer nodes than there are legal moves");
 }
 
 }  // namespace
@@ -168,13 +156,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     text[n] = '\0';
     fen_text = text;
 
+    // Only the per-ply state is reset (fresh_ply_state): reset_engine's clear
+    // of the 4 MB table, which nothing here reads, would cost most of the speed.
     ply = 0;
     const int result = setup_fen(text);
-    check(margins_are_ok(), "a board cell outside the squares is no longer off_board");
+    check(cells_ok(), "a board cell outside the squares is no longer off_board");
     print_board();
     if (result != 0) {
         // a FEN error leaves the key at 0 on purpose; the rest must still hold
         check(hash_key == 0, "a FEN error left a key other than 0");
+        check(velmor_test::position_is_ok_but_key(), "a FEN error left a broken board or piece lists");
         hash_key = compute_key();
     }
     if (!position_unplayable()) check_playable();

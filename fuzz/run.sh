@@ -6,7 +6,7 @@
 #
 #   fuzz/run.sh [seconds per target]      (default 40)
 #
-# Environment: FUZZ_BUILD (build/fuzz; the command target builds in
+# Environment: FUZZ_BUILD (build/fuzz; the command and go targets build in
 # $FUZZ_BUILD-command), FUZZ_JOBS (1; more runs libFuzzer's
 # fork mode), FUZZ_TIMEOUT (10 s: a slower input counts as a hang),
 # FUZZ_MAX_LEN (4096), JOBS (build parallelism).
@@ -21,7 +21,7 @@ fuzz_jobs=${FUZZ_JOBS:-1}
 timeout=${FUZZ_TIMEOUT:-10}
 max_len=${FUZZ_MAX_LEN:-4096}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-targets=(command fen)  # fuzz/<name>_fuzz.cpp, fuzz/corpus/<name>/, fuzz/regressions/<name>/
+targets=(command fen go)  # fuzz/<name>_fuzz.cpp, fuzz/corpus/<name>/, fuzz/regressions/<name>/
 
 # step 1: a clang that links -fsanitize=fuzzer,address,undefined
 probe_toolchain() {
@@ -73,10 +73,11 @@ mkdir -p "$build"
 # fuzzer would see no coverage from the engine; std::array indexes are checked.
 # The command target gets a core of its own without comparison tracing: its
 # searches spend two thirds of their time in the tracing callbacks of the
-# evaluation otherwise. The FEN target keeps it, since it is what steers the
+# evaluation otherwise; the go target, which searches too, shares that core.
+# The FEN target keeps it, since it is what steers the
 # fuzzer to such details as an en passant square a pawn can really capture on.
-declare -A build_of=([fen]="$build" [command]="$build-command")
-declare -A flags_of=([fen]="" [command]="-fno-sanitize-coverage=trace-cmp")
+declare -A build_of=([fen]="$build" [command]="$build-command" [go]="$build-command")
+declare -A flags_of=([fen]="" [command]="-fno-sanitize-coverage=trace-cmp" [go]="-fno-sanitize-coverage=trace-cmp")
 for name in "${targets[@]}"; do
   dir=${build_of[$name]}
   mkdir -p "$dir"

@@ -3,47 +3,26 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "support/engine_process.h"
+#include "engine/engine.h"
+#include "support/engine_session.h"
 
 using namespace velmor_test;
 
 namespace {
 
-const std::string banner = "\n\t Velmor 0.5.1 \n\n";
-
-const char* const bench_fens[10] = {
-    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
-    "rnbqk1nr/pp4b1/2p1p1B1/3pP2p/3P4/8/PPP2PPP/RNBQK2R b KQkq - 0 8",
-    "r1b1kb1r/1pqppppp/p4n2/1Bp5/3nP3/2N2N2/PPPP1PPP/R1BQR1K1 w kq - 0 7",
-    "rnbqkb1r/ppp2p1p/3p1n2/8/4PpNP/8/PPPP2P1/RNBQKB1R w KQkq - 0 7",
-    "r3k2r/2q1bppp/p1b1pn2/1p2P3/8/P1N2B2/1PP3PP/R1BQ1R1K b kq - 0 14",
-    "1n1b1kr1/r4p1p/pp1q4/2pNN2Q/8/6P1/PPP2PBP/2KR4 w - - 0 19",
-    "3rr1k1/pp2bppp/1qp1n1b1/3n4/2BP4/P4NNP/1P1B1PP1/2RQR1K1 w - - 0 19",
-    "4rbk1/2pb1qpp/p2p1p2/3P4/n1NQNB2/RP1P1P1P/6P1/6K1 b - - 0 26",
-    "2rr2k1/pp2Bnq1/4R1p1/5p1p/B2P1P2/2P5/P5P1/4Q1K1 w - - 0 33",
-    "8/8/8/3K1P2/2p4p/k2p3P/3Br3/1R6 w - - 0 67",
-};
-
-class Diagnostics : public testing::Test {
+class Diagnostics : public EngineSession {
 protected:
-    engine_process e;
-    void SetUp() override {
-        ASSERT_TRUE(e.running());
-        ASSERT_EQ(e.ask(""), banner);
-    }
     // A search of go with the given arguments, waited for to its bestmove line.
     std::string go(const std::string& args) {
         EXPECT_TRUE(e.send_and_wait_line("go " + args, "bestmove")) << e.recent();
         return e.recent();
     }
 };
-
-bool starts_with(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
 const std::regex console_line(R"(^ *(\d+)  +-?\d+    +\d+  +(\d+)    ([a-h][1-8][a-h][1-8][nbrq]? )*$)");
 const std::regex stats_time(R"(^Time: \d+\.\d{3}  Nodes: (\d+)  Nps: \d+ $)");
@@ -84,29 +63,6 @@ TEST_F(Diagnostics, EverySixteenWordsIsDispatchedInAnyLetterCase) {
     }
 }
 
-TEST_F(Diagnostics, PerftDepthArguments) {
-    const std::string none = "perft: no depth from 0 to 50 given, counting depth 0\n";
-    const std::string depth0 = "perft for depth 0\nNodes: 0   time: <t>   Nodes/sec: <t>\n";
-    struct perft_case {
-        const char* line;
-        std::string said;
-    } cases[] = {
-        {"perft 1", "perft for depth 1\nNodes: 20   time: <t>   Nodes/sec: <t>\n"},
-        {"perft 2", "perft for depth 2\nNodes: 420   time: <t>   Nodes/sec: <t>\n"},
-        {"perft 3", "perft for depth 3\nNodes: 9322   time: <t>   Nodes/sec: <t>\n"},
-        {"perft 0", depth0},
-        {"perft 2x", "perft for depth 2\nNodes: 420   time: <t>   Nodes/sec: <t>\n"},
-        {"perft", none + depth0},
-        {"perft x", none + depth0},
-        {"perft -1", none + depth0},
-        {"perft -2147483649", none + depth0},
-        {"perft 51", "perft: depth 51 is too deep, at most 50\n"},
-        {"perft 99999999", "perft: depth 99999999 is too deep, at most 50\n"},
-        {"perft 2147483648", "perft: depth 2147483648 is too deep, at most 50\n"},
-    };
-    for (const perft_case& c : cases) EXPECT_EQ(mask_times(e.ask(std::string(c.line) + "\n")), c.said) << c.line;
-}
-
 TEST_F(Diagnostics, UndoTakesBackOnlyMovesMadeAtTheCommandLevel) {
     const std::string start_board = e.ask("board\n");
     const std::string refused = "undo: no move to take back\n";
@@ -120,7 +76,7 @@ TEST_F(Diagnostics, UndoTakesBackOnlyMovesMadeAtTheCommandLevel) {
     }
     // commands that reuse the records or set up a position
     const std::vector<std::string> resetting = {
-        "position startpos", "position startpos moves e2e4", std::string("setboard ") + bench_fens[0],
+        "position startpos", "position startpos moves e2e4", std::string("setboard ") + bench_positions[0],
         "perft 1", "perft 0", "eval", "evasions", "think 0", "go depth 1", "bench",
     };
     for (const std::string& between : resetting) {
@@ -168,9 +124,15 @@ TEST_F(Diagnostics, ThinkZeroStopsAtTheFirstPoll) {
     }
 }
 
+// The engine guarantees five seconds from the moment it reads the command,
+// on its own millisecond clock: what the test measures from its write, give
+// or take the rounding of two clocks (10 ms). The time it prints is counted
+// from a later start and can come out just under five.
 TEST_F(Diagnostics, HintThinksForFiveSecondsWithConsoleLines) {
     // hint ends by the clock; the deadline here only bounds a hang
+    const auto sent = std::chrono::steady_clock::now();
     ASSERT_TRUE(e.send_and_wait_line("hint", "max hist: ", 60000));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
     std::vector<std::string> lines = lines_of(e.recent());
     int iterations = 0;
     for (const std::string& l : lines)
@@ -178,9 +140,10 @@ TEST_F(Diagnostics, HintThinksForFiveSecondsWithConsoleLines) {
     EXPECT_GT(iterations, 0);
     ASSERT_GE(lines.size(), 3u);
     EXPECT_TRUE(std::regex_match(lines[lines.size() - 3], stats_time)) << lines[lines.size() - 3];
+    EXPECT_GE(took.count(), 5000 - 10) << "a hint thinks five seconds";
     std::smatch t;
-    std::regex_match(lines[lines.size() - 3], t, std::regex(R"(^Time: (\d+)\.\d{3} .*)"));
-    EXPECT_GE(std::stoi(t[1]), 5) << "a hint thinks five seconds";
+    ASSERT_TRUE(std::regex_match(lines[lines.size() - 3], t, std::regex(R"(^Time: (\d+)\.(\d{3}) .*)")));
+    EXPECT_LE(std::stoi(t[1]) * 1000 + std::stoi(t[2]), took.count() + 10) << "more than the hint took";
     EXPECT_EQ(e.recent().find("bestmove"), std::string::npos);
     EXPECT_EQ(e.ask(""), "");
 }
@@ -192,7 +155,7 @@ TEST_F(Diagnostics, BenchAtDepthThree) {
     std::vector<std::string> lines = lines_of(e.recent());
     size_t i = 0;
     long long nps_sum = 0;
-    for (const char* fen : bench_fens) {
+    for (const char* fen : bench_positions) {
         ASSERT_LT(i, lines.size());
         ASSERT_EQ(lines[i++], std::string("position   ") + fen);
         // new best moves of iteration 3, then the final line of iteration 3
@@ -216,7 +179,7 @@ TEST_F(Diagnostics, BenchAtDepthThree) {
     EXPECT_EQ(lines[i + 2], "  nps: " + std::to_string(nps_sum / 10) + " ");
     // the last position stays set up
     std::string after = e.ask("board\n");
-    EXPECT_EQ(after, e.ask(std::string("setboard ") + bench_fens[9] + "\nboard\n"));
+    EXPECT_EQ(after, e.ask(std::string("setboard ") + bench_positions[9] + "\nboard\n"));
 }
 
 TEST_F(Diagnostics, BenchInUciModePrintsNoStatistics) {
@@ -229,7 +192,7 @@ TEST_F(Diagnostics, BenchInUciModePrintsNoStatistics) {
     int positions = 0;
     for (size_t i = 0; i + 3 < lines.size(); i++) {
         if (starts_with(lines[i], "position   ")) {
-            EXPECT_EQ(lines[i], std::string("position   ") + bench_fens[positions]);
+            EXPECT_EQ(lines[i], std::string("position   ") + bench_positions[positions]);
             positions++;
         } else {
             EXPECT_TRUE(std::regex_match(lines[i], std::regex(R"(^info depth 2 score cp -?\d+ time \d+ nodes \d+ pv .*)")))

@@ -13,50 +13,6 @@ using namespace velmor_test;
 
 namespace {
 
-// FEN of the current position; flipped, of its colour mirror image.
-std::string position_fen(bool flipped) {
-    static const char piece_char[] = "?PNBRQK??pnbrqk";
-    std::string fen;
-    for (int rank = 7; rank >= 0; rank--) {
-        int gap = 0;
-        for (int file = 0; file < 8; file++) {
-            int p = board[(flipped ? 7 - rank : rank) * 16 + file];
-            if (p == empty) {
-                gap++;
-                continue;
-            }
-            if (gap) fen += char('0' + gap);
-            gap = 0;
-            fen += piece_char[flipped ? p ^ 8 : p];
-        }
-        if (gap) fen += char('0' + gap);
-        if (rank) fen += '/';
-    }
-    fen += (side ^ (flipped ? 1 : 0)) ? " b " : " w ";
-    int rights = flipped ? ((castle & 3) << 2) | ((castle >> 2) & 3) : castle;
-    if (!rights) fen += '-';
-    if (rights & 1) fen += 'K';
-    if (rights & 2) fen += 'Q';
-    if (rights & 4) fen += 'k';
-    if (rights & 8) fen += 'q';
-    if (enpassant == no_ep_square) {
-        fen += " -";
-    } else {
-        int ep = flipped ? enpassant ^ 0x70 : enpassant;
-        fen += ' ';
-        fen += char('a' + (ep & 15));
-        fen += char('1' + (ep >> 4));
-    }
-    return fen + " 0 1";
-}
-
-int board_material() {
-    int m = 0;
-    for (int s = 0; s < 128; s++)
-        if (square_is_ok(s) && board[s] != empty && (board[s] & 7) != KING) m += piece_value[board[s]];
-    return m;
-}
-
 struct eval_image {
     int score, material;
     int mg[2], eg[2], danger[2];
@@ -140,21 +96,14 @@ std::vector<std::string> random_walk(const char* fen, int length, std::mt19937& 
     std::string current = fen;
     for (int step = 0; step < length; step++) {
         set_position(current.c_str());
-        generate_moves();
-        std::vector<int> legal;
-        for (int i = ply_info[0].moves_start; i < ply_info[1].moves_start; i++) {
-            int m = move_list[i].move;
-            make_move(m);
-            if (!in_check(xside)) legal.push_back(m);
-            unmake_move(m);
-        }
+        const std::vector<int> legal = legal_moves();
         if (legal.empty() || fifty >= 100) {
             current = fen;
             continue;
         }
         make_move(legal[rng() % legal.size()]);
         // the figure a move hands to the child's record is what a fresh count gives
-        EXPECT_EQ(ply_info[ply].material, board_material()) << current;
+        EXPECT_EQ(ply_info[ply].material, compute_material()) << current;
         current = position_fen(false);
         seen.push_back(current);
     }

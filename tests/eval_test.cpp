@@ -41,8 +41,6 @@ int middle_game_terms(const char* fen, int colour) {
     return above - eval_fen(fen, endgame_material).mg[colour];
 }
 
-int sq(const char* name) { return (name[1] - '1') * 16 + (name[0] - 'a'); }
-
 }  // namespace
 
 // ---------------------------------------------------------------- scores
@@ -74,6 +72,9 @@ TEST(EvalScore, WorkedPositions) {
          "m 2731: blended and truncated"},
         {"3qk3/4p3/8/8/8/8/8/3QK2R b - - 0 1", 2731, -478, 11558, 11102, 11602, 11123,
          "m 2731, black to move: the negated white score, not a floor"},
+        // The blend is divided once: per phase it would be -43 + -55 = -98.
+        {"rq4k1/5ppp/8/8/8/8/6PP/RQ4K1 w - - 0 1", 5000, -99, 11804, 11915, 11768, 11860,
+         "m 5000: (2270 * -111 + 3460 * -92) / 5730 = -99.5 truncates to -99"},
         // White's castling right costs 10 in the middle game only: -10 / 5730.
         {"4k2r/pppppppp/8/8/8/8/PPPPPPPP/4K2R w K - 0 1", 2731, 0, 11250, 11260, 11253, 11253,
          "m 2731: a blend of -0.002 truncates to 0, not -1"},
@@ -244,7 +245,7 @@ TEST(PawnStructure, PassedPawnValue) {
         set_position(r.fen);
         if (r.material != keep_material) ply_info[0].material = r.material;
         int s = sq(r.square);
-        EXPECT_EQ(passed_pawn_value(r.colour, s, s >> 4), r.value);
+        EXPECT_EQ(passed_pawn_value(r.colour, s), r.value);
     }
 }
 
@@ -285,6 +286,15 @@ TEST(PieceTerm, WhiteAccumulators) {
         {"k7/6p1/8/4N3/5P2/8/8/7K w - - 0 1", 10002 + 358 + 87, 9980 + 358 + 86, "knight e5 on f4's guard: 18"},
         {"k7/8/8/4N3/8/8/8/7K w - - 0 1", 10002 + 340, 9980 + 340, "knight e5 unguarded: 10"},
         {"k7/8/3p4/4N3/8/8/8/7K w - - 0 1", 10002 + 340, 9980 + 340, "knight e5 under a black pawn: 10"},
+        // the knight's square table, the same in both phases, where it is not
+        // the mirror image of itself
+        {"k7/8/8/8/8/8/6N1/7K w - - 0 1", 10002 + 330 - 2, 9980 + 330 - 2, "knight g2: -2"},
+        {"k7/8/8/8/8/8/1N6/7K w - - 0 1", 10002 + 330 - 5, 9980 + 330 - 5, "knight b2: -5"},
+        {"k7/5N2/8/8/8/8/8/7K w - - 0 1", 10002 + 330, 9980 + 330, "knight f7: 0"},
+        {"k7/2N5/8/8/8/8/8/7K w - - 0 1", 10002 + 330 + 2, 9980 + 330 + 2, "knight c7: 2"},
+        {"k7/8/3N4/8/8/8/8/7K w - - 0 1", 10002 + 330 + 8, 9980 + 330 + 8, "knight d6: 8"},
+        {"k7/8/8/8/8/2N5/8/7K w - - 0 1", 10002 + 330 + 5, 9980 + 330 + 5, "knight c3: 5"},
+        {"k7/8/8/8/8/8/8/N6K w - - 0 1", 10002 + 330 - 20, 9980 + 330 - 20, "knight a1: -20"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -411,18 +421,6 @@ void expect_other_plies_unchanged(const store_image& before, int except) {
         if (p == except) continue;
         EXPECT_EQ(memcmp(now + p * pair, before.data() + p * pair, pair), 0) << "pair of ply " << p;
     }
-}
-
-std::vector<int> legal_moves() {
-    generate_moves();
-    std::vector<int> legal;
-    for (int i = ply_info[ply].moves_start; i < ply_info[ply + 1].moves_start; i++) {
-        int m = move_list[i].move;
-        make_move(m);
-        if (!in_check(xside)) legal.push_back(m);
-        unmake_move(m);
-    }
-    return legal;
 }
 
 }  // namespace

@@ -13,26 +13,12 @@ using namespace velmor_test;
 
 namespace {
 
-int sq(const char* t) { return (t[0] - 'a') + 16 * (t[1] - '1'); }
-
-void play(const char* text) {
-    int m = parse_move(text);
-    ASSERT_NE(m, 0) << "no move " << text;
-    make_move(m);
-}
-
-void play_all(const char* moves) {
-    for (const auto& w : words(moves)) play(w.c_str());
-}
-
 // The list the generator writes at the current ply (from entry 0).
-std::vector<int> generated(int (*gen)()) {
+std::vector<int> generated(void (*gen)()) {
     ply_info[ply].moves_start = 0;
     if (gen == generate_evasions) evaluate();
     gen();
-    std::vector<int> out;
-    for (int i = ply_info[ply].moves_start; i < ply_info[ply + 1].moves_start; i++) out.push_back(move_list[i].move);
-    return out;
+    return listed_moves();
 }
 
 std::string texts(const std::vector<int>& moves) {
@@ -42,13 +28,6 @@ std::string texts(const std::vector<int>& moves) {
         out += move_text(m);
     }
     return out;
-}
-
-bool is_legal(int m) {
-    make_move(m);
-    bool ok = !in_check(xside);
-    unmake_move(m);
-    return ok;
 }
 
 std::set<int> legal_of(const std::vector<int>& moves) {
@@ -286,6 +265,12 @@ TEST_F(EngineTest, GivesCheckCases) {
         {"4k3/8/8/8/8/8/4K3/4R3 w - -", "", "e2e3", 0, 0},
         {"4k3/8/8/8/4r3/4n3/8/4K3 b - -", "", "e3g4", 1, 1},  // black uncovers
         {"4k3/8/8/8/4r3/4n3/8/4K3 b - -", "", "e3c2", 1, 1},
+        // a queen uncovers along a diagonal and along a file
+        {"7k/8/8/8/8/8/1N6/Q3K3 w - -", "", "b2d3", 1, 1},
+        {"7k/8/8/8/8/8/1N6/Q3K3 w - -", "", "b2c4", 1, 1},
+        {"7k/6p1/8/8/8/8/1N6/Q3K3 w - -", "", "b2d3", 0, 0},  // g7 still shields h8
+        {"q3k3/1n6/8/8/8/8/8/7K b - -", "", "b7d6", 1, 1},
+        {"3k4/8/8/8/8/3N4/8/3QK3 w - -", "", "d3f4", 1, 1},
         // the two checks it does not see: the castling rook, and a line
         // opened by the pawn taken en passant
         {"5k2/8/8/8/8/8/8/4K2R w K -", "", "e1g1", 0, 1},
@@ -363,28 +348,51 @@ TEST_F(EngineTest, GenerateMovesOrder) {
     EXPECT_EQ(generated(generate_moves)[5], 0x704453);
 }
 
+// Castling needs its right, king and rook on their squares, empty squares
+// between them, no check and an unattacked square to pass; the square the
+// king lands on is left to the legality test. The right itself is kept as
+// read, backed by pieces or not.
 TEST_F(EngineTest, CastlingConditions) {
     struct {
         const char* fen;
-        const char* castlings;
+        int castle;
+        const char* castlings;  // castling moves generated, in order
     } cases[] = {
-        {"4k3/8/8/8/8/8/7b/4K2R w K -", "e1g1"},   // g1 attacked: generated, rejected later
-        {"4k3/8/8/8/8/7b/8/4K2R w K -", ""},       // f1 attacked
-        {"4k3/8/8/8/1b6/8/8/4K2R w K -", ""},      // in check
-        {"4k3/8/8/8/8/8/8/4K1NR w K -", ""},       // g1 occupied
-        {"4k3/8/8/8/8/8/8/4KB1R w K -", ""},       // f1 occupied
-        {"4k3/8/8/8/8/8/b7/R3K3 w Q -", "e1c1"},   // b1 attacked
-        {"4k3/8/8/8/8/8/1b6/R3K3 w Q -", "e1c1"},  // c1 attacked
-        {"3rk3/8/8/8/8/8/8/R3K3 w Q -", ""},       // d1 attacked
-        {"4k3/8/8/8/8/8/8/RN2K3 w Q -", ""},       // b1 occupied
-        {"r3k2r/8/8/8/8/8/8/4K3 b kq -", "e8g8 e8c8"},
-        {"r3k2r/8/8/8/8/8/8/4KR2 b kq -", "e8c8"},
-        {"r3k2r/8/8/8/8/8/8/1R2K3 b kq -", "e8g8 e8c8"},  // b8 attacked
-        {"r3k2r/8/8/8/8/8/8/3RK3 b kq -", "e8g8"},
-        {"r3k2r/8/8/8/8/8/8/4K3 w kq -", ""},  // only the side to move castles
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", 15, "e1g1 e1c1"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq -", 15, "e8g8 e8c8"},
+        {"4k3/8/8/8/8/8/7b/4K2R w K -", 1, "e1g1"},   // g1 attacked: generated, rejected later
+        {"4k3/8/8/8/8/7b/8/4K2R w K -", 1, ""},       // f1 attacked
+        {"4k3/8/8/8/1b6/8/8/4K2R w K -", 1, ""},      // in check
+        {"4k3/8/8/8/8/8/8/4K1NR w K -", 1, ""},       // g1 occupied
+        {"4k3/8/8/8/8/8/8/4KB1R w K -", 1, ""},       // f1 occupied
+        {"4k3/8/8/8/8/8/b7/R3K3 w Q -", 2, "e1c1"},   // b1 attacked
+        {"4k3/8/8/8/8/8/1b6/R3K3 w Q -", 2, "e1c1"},  // c1 attacked
+        {"3rk3/8/8/8/8/8/8/R3K3 w Q -", 2, ""},       // d1 attacked
+        {"4k3/8/8/8/8/8/8/RN2K3 w Q -", 2, ""},       // b1 occupied
+        {"r3k2r/8/8/8/8/8/8/4K3 b kq -", 12, "e8g8 e8c8"},
+        {"r3k2r/8/8/8/8/8/8/4KR2 b kq -", 12, "e8c8"},
+        {"r3k2r/8/8/8/8/8/8/1R2K3 b kq -", 12, "e8g8 e8c8"},  // b8 attacked
+        {"r3k2r/8/8/8/8/8/8/3RK3 b kq -", 12, "e8g8"},
+        {"r3k2r/8/8/8/8/8/8/4K3 w kq -", 12, ""},  // only the side to move castles
+        // rights without their pieces
+        {"4k3/8/8/8/8/8/8/4K3 w KQkq -", 15, ""},
+        {"4k3/8/8/8/8/8/8/4K3 b KQkq -", 15, ""},
+        {"r3k2r/8/8/8/8/8/8/R4K1R w KQkq -", 15, ""},
+        {"r3k2r/8/8/8/8/8/8/4K2R w KQkq -", 15, "e1g1"},
+        {"r3k2r/8/8/8/8/8/8/R3K3 w KQkq -", 15, "e1c1"},
+        {"r3k2r/8/8/8/8/8/8/R3K2n w KQkq -", 15, "e1c1"},
+        {"r3k2r/8/8/8/8/8/8/R3K2B w KQkq -", 15, "e1c1"},
+        {"4k3/8/8/8/8/8/8/4K2N w K -", 1, ""},
+        {"4k3/8/8/8/8/8/8/r3K3 w Q -", 2, ""},
+        {"r3k3/8/8/8/8/8/8/R3K2R b KQkq -", 15, "e8c8"},
+        {"4k2r/8/8/8/8/8/8/R3K2R b KQkq -", 15, "e8g8"},
+        {"r2k3r/8/8/8/8/8/8/R3K2R b KQkq -", 15, ""},
+        {"r3k3/8/8/8/8/8/8/4K3 b k -", 4, ""},
+        {"N3k2r/8/8/8/8/8/8/4K3 b kq -", 12, "e8g8"},
     };
     for (const auto& c : cases) {
         set_position(c.fen);
+        EXPECT_EQ(castle, c.castle) << c.fen;
         std::vector<int> castlings;
         for (int m : generated(generate_moves))
             if (m & move_castle) castlings.push_back(m);
@@ -455,7 +463,7 @@ TEST_F(EngineTest, FindCheckersMarks) {
         EXPECT_EQ(find_checkers(), c.count) << c.fen;
         std::vector<std::string> got;
         for (int s = 0; s < 128; s++)
-            if (square_is_ok(s) && evasion_targets[s]) got.push_back({char('a' + (s & 15)), char('1' + (s >> 4))});
+            if (square_is_ok(s) && evasion_targets[s]) got.push_back(square_name(s));
         std::vector<std::string> want = words(c.marked);
         std::sort(want.begin(), want.end());
         std::sort(got.begin(), got.end());
@@ -542,6 +550,17 @@ TEST_F(EngineTest, ExchangeTables) {
     EXPECT_EQ(swap_table[5][0x81 * 256 + 0x09], 0);
     EXPECT_EQ(swap_table[0][0x00 * 256 + 0x09], 0);
     EXPECT_EQ(swap_table[3][0x09 * 256 + 0x00], 5);
+    // every entry, against the recursive definition: the table is indexed by
+    // the capturer's kind, the defenders' byte and the byte of the capturer's
+    // remaining friends
+    for (int kind = PAWN; kind <= KING; kind++)
+        for (int i = 0; i < 65536; i++)
+            if (swap_table[kind - 1][i] != swap_gain(i >> 8, i & 255, see_value[kind])) {
+                ADD_FAILURE() << "kind " << kind << " bytes " << std::hex << (i >> 8) << " " << (i & 255) << ": "
+                              << std::dec << int(swap_table[kind - 1][i]) << " instead of "
+                              << swap_gain(i >> 8, i & 255, see_value[kind]);
+                return;
+            }
 }
 
 TEST_F(EngineTest, QuickseeFigures) {
@@ -606,22 +625,7 @@ TEST_F(EngineTest, RandomBoardsStaySound) {
             int s = (int)(rng() % 64);
             if (!cells[s]) cells[s] = pieces[rng() % (sizeof pieces - 1)];
         }
-        std::string fen;
-        for (int rank = 7; rank >= 0; rank--) {
-            int gap = 0;
-            for (int file = 0; file < 8; file++) {
-                char c = cells[rank * 8 + file];
-                if (!c) {
-                    gap++;
-                    continue;
-                }
-                if (gap) fen += char('0' + gap);
-                gap = 0;
-                fen += c;
-            }
-            if (gap) fen += char('0' + gap);
-            if (rank) fen += '/';
-        }
+        std::string fen = fen_placement([&](int rank, int file) { return cells[rank * 8 + file]; });
         fen += (rng() & 1) ? " b " : " w ";
         std::string rights;
         for (char c : std::string("KQkq"))
@@ -667,9 +671,7 @@ TEST_F(EngineTest, RandomBoardsStaySound) {
             ASSERT_EQ(before.castle, castle) << move_text(m);
         }
         ply = 0;
-        nodes = 0;
-        perft(2);
-        EXPECT_EQ(nodes, walked);
+        EXPECT_EQ(perft(2), walked);
     }
     EXPECT_GT(played, 100);
     set_position(start_fen);
@@ -731,8 +733,8 @@ TEST_F(EngineTest, GeneratorsAgreeAlongRandomGames) {
                     want_marks.insert(q);
                     int kind = board[q] & 7;
                     if (kind == BISHOP || kind == ROOK || kind == QUEEN) {
-                        int step = delta_table[q - k].step;  // from q toward k
-                        for (int t = q + step; t != k; t += step) want_marks.insert(t);
+                        const int toward = delta_table[q - k].step;  // from q toward k
+                        for (int t = q + toward; t != k; t += toward) want_marks.insert(t);
                     }
                 }
                 EXPECT_EQ(walked > 0, bool(in_check(side)));

@@ -33,9 +33,9 @@ using split_t = std::map<std::string, int64_t>;
 
 // "go perft" prints one "move: count" line per root move, then
 // "Nodes searched: N".
-bool stockfish_perft(engine_process& sf, const std::string& position, int depth, split_t& split, int64_t& total) {
+bool stockfish_perft(engine_process& sf, const std::string& command, int depth, split_t& split, int64_t& total) {
     const size_t start = sf.output().size();
-    sf.send(position);
+    sf.send(command);
     sf.send("go perft " + std::to_string(depth));
     const std::string tag = "Nodes searched: ";
     bool done = sf.read_until(
@@ -63,46 +63,13 @@ bool stockfish_perft(engine_process& sf, const std::string& position, int depth,
 split_t our_split(int depth) {
     ply = 0;
     ply_info[0].moves_start = 0;
-    generate_moves();
-    std::vector<int> moves;
-    for (int i = 0; i < ply_info[1].moves_start; i++) moves.push_back(move_list[i].move);
     split_t out;
-    for (int m : moves) {
+    for (int m : legal_moves()) {
         make_move(m);
-        if (!in_check(xside)) out[move_text(m)] = leaves_below(depth - 1);
+        out[move_text(m)] = leaves_below(depth - 1);
         unmake_move(m);
     }
     return out;
-}
-
-std::string fen_of_position() {
-    static const char letters[] = ".PNBRQK..pnbrqk.";
-    std::string fen;
-    for (int rank = 7; rank >= 0; rank--) {
-        int gap = 0;
-        for (int file = 0; file < 8; file++) {
-            int v = board[rank * 16 + file];
-            if (v == empty) {
-                gap++;
-                continue;
-            }
-            if (gap) fen += char('0' + gap);
-            gap = 0;
-            fen += letters[v];
-        }
-        if (gap) fen += char('0' + gap);
-        if (rank) fen += '/';
-    }
-    fen += side ? " b " : " w ";
-    std::string c;
-    if (castle & 1) c += 'K';
-    if (castle & 2) c += 'Q';
-    if (castle & 4) c += 'k';
-    if (castle & 8) c += 'q';
-    fen += c.empty() ? "-" : c;
-    if (enpassant == no_ep_square) fen += " -";
-    else fen += std::string(" ") + char('a' + (enpassant & 15)) + char('1' + (enpassant >> 4));
-    return fen;
 }
 
 std::string split_diff(const split_t& ours, const split_t& theirs) {
@@ -148,32 +115,22 @@ TEST_F(EngineTest, PerftAgreesWithStockfish) {
                 // each move from ply 0, as the position command plays them
                 ply = 0;
                 ply_info[0].moves_start = 0;
-                generate_moves();
-                std::vector<int> legal;
-                for (int j = 0; j < ply_info[1].moves_start; j++) {
-                    int m = move_list[j].move;
-                    make_move(m);
-                    if (!in_check(xside)) legal.push_back(m);
-                    unmake_move(m);
-                }
+                const std::vector<int> legal = legal_moves();
                 if (legal.empty()) break;
                 int m = legal[rng() % legal.size()];
                 moves += std::string(" ") + move_text(m);
                 make_move(m);
             }
             ply = 0;
-            int material = 0;
-            for (int s = 0; s < 128; s++)
-                if (square_is_ok(s) && board[s] != empty && (board[s] & 7) != KING) material += piece_value[board[s]];
-            ply_info[0].material = material;
+            ply_info[0].material = compute_material();
 
-            const std::string here = fen_of_position();
-            const std::string position =
+            const std::string here = position_fen();
+            const std::string command =
                 std::string("position fen ") + fen + (moves.empty() ? "" : " moves" + moves);
             for (int depth = 1; depth <= 3; depth++) {
                 split_t theirs;
                 int64_t their_total = -1;
-                ASSERT_TRUE(stockfish_perft(sf, position, depth, theirs, their_total)) << "stockfish: " << position;
+                ASSERT_TRUE(stockfish_perft(sf, command, depth, theirs, their_total)) << "stockfish: " << command;
                 split_t ours = our_split(depth);
                 int64_t our_total = 0;
                 for (const auto& [m, n] : ours) our_total += n;
@@ -181,7 +138,7 @@ TEST_F(EngineTest, PerftAgreesWithStockfish) {
                 EXPECT_EQ(leaves_below(depth), our_total);
                 compared++;
                 if (our_total != their_total || ours != theirs) {
-                    ADD_FAILURE() << here << "\n(" << position << ")\ndepth " << depth << ": " << our_total
+                    ADD_FAILURE() << here << "\n(" << command << ")\ndepth " << depth << ": " << our_total
                                   << " leaves, stockfish " << their_total << "\n"
                                   << split_diff(ours, theirs);
                     break;

@@ -18,7 +18,14 @@ using namespace velmor_test;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+// Shallower under a sanitizer (gcc's macro, clang's __has_feature) and in
+// debug builds, which check the position after every make and unmake.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMOR_PERFT_SHALLOW 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(VELMOR_PERFT_SHALLOW) || !defined(NDEBUG)
 constexpr int suite_depth = 3;
 constexpr int walk_depth = 2;
 #else
@@ -106,19 +113,14 @@ int64_t cumulative(const perft_case& c, int depth) {
 // stockfish's "go perft" prints, so the two can be compared by eye).
 std::string split(int depth) {
     ply_info[ply].moves_start = 0;
-    generate_moves();
-    std::vector<int> moves;
-    for (int i = ply_info[ply].moves_start; i < ply_info[ply + 1].moves_start; i++) moves.push_back(move_list[i].move);
     std::string out;
     int64_t total = 0;
-    for (int m : moves) {
+    for (int m : legal_moves()) {
         make_move(m);
-        if (!in_check(xside)) {
-            int64_t n = leaves_below(depth - 1);
-            total += n;
-            out += std::string(move_text(m)) + ": " + std::to_string(n) + "\n";
-        }
+        const int64_t n = leaves_below(depth - 1);
         unmake_move(m);
+        total += n;
+        out += std::string(move_text(m)) + ": " + std::to_string(n) + "\n";
     }
     return out + "total: " + std::to_string(total) + "\n";
 }
@@ -135,9 +137,7 @@ struct checked_walk {
         if (depth == 0 || !fault.empty()) return;
         ply_info[ply].moves_start = 0;
         generate_moves();
-        std::vector<int> moves;
-        for (int i = 0; i < ply_info[ply + 1].moves_start; i++) moves.push_back(move_list[i].move);
-        for (int m : moves) {
+        for (int m : listed_moves()) {
             position_t before = position;
             const int ply0 = ply;
             make_move(m);
@@ -271,35 +271,38 @@ TEST_F(EngineTest, PerftInCheckMatchesFilteredMoves) {
     }
 }
 
+// The depth argument: strtol read, clamped to int, then 0 to 50; anything
+// else is refused or counted as depth 0.
 TEST_F(EngineTest, PerftCommand) {
+    const std::string none = "perft: no depth from 0 to 50 given, counting depth 0\n";
+    const std::string depth0 = "perft for depth 0\nNodes: 0   time: <t>   Nodes/sec: <t>\n";
+    const std::string depth2 = "perft for depth 2\nNodes: 420   time: <t>   Nodes/sec: <t>\n";
     struct {
         const char* fen;
         const char* line;
-        const char* out;
+        std::string out;
     } cases[] = {
         {start_fen, "perft 3", "perft for depth 3\nNodes: 9322   time: <t>   Nodes/sec: <t>\n"},
         {start_fen, "perft 1", "perft for depth 1\nNodes: 20   time: <t>   Nodes/sec: <t>\n"},
-        {start_fen, "perft 0", "perft for depth 0\nNodes: 0   time: <t>   Nodes/sec: <t>\n"},
-        {start_fen, "perft 2 more", "perft for depth 2\nNodes: 420   time: <t>   Nodes/sec: <t>\n"},
-        {start_fen, "perft",
-         "perft: no depth from 0 to 50 given, counting depth 0\nperft for depth 0\nNodes: 0   time: <t>   "
-         "Nodes/sec: <t>\n"},
-        {start_fen, "perft x",
-         "perft: no depth from 0 to 50 given, counting depth 0\nperft for depth 0\nNodes: 0   time: <t>   "
-         "Nodes/sec: <t>\n"},
-        {start_fen, "perft -1",
-         "perft: no depth from 0 to 50 given, counting depth 0\nperft for depth 0\nNodes: 0   time: <t>   "
-         "Nodes/sec: <t>\n"},
-        {start_fen, "perft -4294967295",
-         "perft: no depth from 0 to 50 given, counting depth 0\nperft for depth 0\nNodes: 0   time: <t>   "
-         "Nodes/sec: <t>\n"},
+        {start_fen, "perft 2", depth2},
+        {start_fen, "perft 0", depth0},
+        {start_fen, "perft 2 more", depth2},
+        {start_fen, "perft 2x", depth2},
+        {start_fen, "perft", none + depth0},
+        {start_fen, "perft x", none + depth0},
+        {start_fen, "perft -1", none + depth0},
+        {start_fen, "perft -2147483649", none + depth0},
+        {start_fen, "perft -4294967295", none + depth0},
         {start_fen, "perft 51", "perft: depth 51 is too deep, at most 50\n"},
+        {start_fen, "perft 99999999", "perft: depth 99999999 is too deep, at most 50\n"},
         {start_fen, "perft 2147483648", "perft: depth 2147483648 is too deep, at most 50\n"},
         // a number that wraps to 3 in 32 bits must not count depth 3
         {start_fen, "perft 4294967299", "perft: depth 4294967299 is too deep, at most 50\n"},
         {start_fen, "perft 99999999999999999999999", "perft: depth 9223372036854775807 is too deep, at most 50\n"},
         {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq -", "perft 3",
          "perft for depth 3\nNodes: 0   time: <t>   Nodes/sec: <t>\n"},
+        // a castling right without its rook counts as none (stockfish agrees)
+        {"4k3/8/8/8/8/8/8/4K2N w K - 0 1", "perft 3", "perft for depth 3\nNodes: 362   time: <t>   Nodes/sec: <t>\n"},
         {"8/8/8/8/8/8/8/4K3 w - -", "perft 2", "Error, position not playable: needs exactly one king of each colour\n"},
     };
     for (const auto& c : cases) {

@@ -10,13 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "support/engine_process.h"
+#include "support/engine_session.h"
 
 using namespace velmor_test;
 
 namespace {
 
-const std::string banner = "\n\t Velmor 0.5.1 \n\n";
 const std::string uci_block =
     "id name Velmor 0.5.1 \n"
     "id author Brannow\n"
@@ -24,15 +23,7 @@ const std::string uci_block =
     "option name Ponder type check default true\n"
     "uciok\n";
 
-// A fresh engine per test, its banner already read.
-class Protocol : public testing::Test {
-protected:
-    engine_process e;
-    void SetUp() override {
-        ASSERT_TRUE(e.running());
-        ASSERT_EQ(e.ask(""), banner);
-    }
-};
+using Protocol = EngineSession;
 
 // Iteration numbers of the console search lines ("%3d  %6d    ...").
 std::vector<int> console_depths(const std::string& text) {
@@ -136,10 +127,30 @@ TEST_F(Protocol, WordsAreSplitAtBlanksAndTabsOnly) {
     EXPECT_EQ(mask_times(e.ask("perft\t1\n")), "perft for depth 1\nNodes: 20   time: <t>   Nodes/sec: <t>\n");
 }
 
+// The Windows build (VELMOR_ENGINE=.../velmor.exe) reads standard input as
+// text: there CR LF ends a line, and only a CR elsewhere stays in its word.
+bool windows_engine() {
+    const char* path = getenv("VELMOR_ENGINE");
+    return path && std::string(path).ends_with(".exe");
+}
+
 TEST_F(Protocol, CarriageReturnStaysInTheWord) {
+    if (windows_engine()) GTEST_SKIP() << "the Windows build reads CR LF as a line end";
     EXPECT_EQ(e.ask("uci\r\n"), "illegal command: uci\r\n");
     EXPECT_EQ(e.ask("isready\r\n"), "illegal command: isready\r\n");
     EXPECT_EQ(e.ask("\r\n"), "illegal command: \r\n");
+}
+
+TEST_F(Protocol, CarriageReturnLineFeedEndsALineOnWindows) {
+    if (!windows_engine()) GTEST_SKIP() << "for the Windows build";
+    EXPECT_EQ(e.ask("uci\r\n"), uci_block);
+    EXPECT_EQ(e.ask("isready\r\n\r\n"), "readyok\n");
+    EXPECT_EQ(e.ask("zz\rx\r\n"), "illegal command: zz\rx\n");
+    EXPECT_EQ(e.ask("zz\r\r\n"), "illegal command: zz\r\n");
+    // the CR and the LF of one line end in two reads
+    e.write_raw("isready\r");
+    usleep(300000);
+    EXPECT_EQ(e.ask("\n"), "readyok\n");
 }
 
 TEST_F(Protocol, UnknownWordsAndBinaryBytes) {
@@ -209,6 +220,27 @@ TEST_F(Protocol, GoMovestogoEchoesTheRestOfTheLine) {
     // eight tenths of a thirtieth of the clock
     EXPECT_EQ(lines[2], "Using 1.600  secs out of 58.400 time left");
     EXPECT_EQ(e.ask(""), "");
+}
+
+// The share comes from the clock of the side to move, whichever it is.
+TEST_F(Protocol, GoTakesTheShareFromTheMoversClock) {
+    struct clock_case {
+        const char* position;
+        const char* go;
+        const char* using_line;
+    } cases[] = {
+        {"position startpos", "go depth 1 wtime 60000 btime 100", "Using 1.500  secs out of 58.500 time left"},
+        {"position startpos moves e2e4", "go depth 1 wtime 60000 btime 100", "Using 0.2  secs out of 0.98 time left"},
+        {"position startpos", "go depth 1 wtime 100 btime 60000", "Using 0.2  secs out of 0.98 time left"},
+        {"position startpos moves e2e4", "go depth 1 wtime 100 btime 60000", "Using 1.500  secs out of 58.500 time left"},
+    };
+    for (const clock_case& c : cases) {
+        SCOPED_TRACE(std::string(c.position) + " / " + c.go);
+        EXPECT_EQ(e.ask(std::string(c.position) + "\n"), "");
+        ASSERT_TRUE(e.send_and_wait_line(c.go, "bestmove"));
+        EXPECT_EQ(find_line(e.recent(), "Using "), c.using_line);
+        EXPECT_EQ(e.ask(""), "");
+    }
 }
 
 TEST_F(Protocol, DepthOfAGoStaysForLaterSearches) {

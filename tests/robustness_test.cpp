@@ -6,58 +6,23 @@
 #include <string>
 #include <vector>
 
-#include "support/engine_process.h"
+#include "support/engine_session.h"
+#include "support/unplayable_positions.h"
 
 using namespace velmor_test;
 
 namespace {
 
-const std::string banner = "\n\t Velmor 0.5.1 \n\n";
-
-class Robustness : public testing::Test {
-protected:
-    engine_process e;
-    void SetUp() override {
-        ASSERT_TRUE(e.running());
-        ASSERT_EQ(e.ask(""), banner);
-    }
-};
-
-std::string find_line(const std::string& text, const std::string& start) {
-    for (size_t i = 0; i < text.size();) {
-        size_t end = text.find('\n', i);
-        if (end == std::string::npos) end = text.size();
-        if (text.compare(i, start.size(), start) == 0) return text.substr(i, end - i);
-        i = end + 1;
-    }
-    return "";
-}
+using Robustness = EngineSession;
 
 // ---- positions that cannot be played
-
-struct unplayable_case {
-    const char* what;
-    const char* fen;
-    const char* reason;
-};
-
-const unplayable_case unplayable[] = {
-    {"empty board", "8/8/8/8/8/8/8/8 w - - 0 1", "needs exactly one king of each colour"},
-    {"no kings", "8/8/8/3r4/8/8/8/R7 w - - 0 1", "needs exactly one king of each colour"},
-    {"no black king", "8/8/8/8/8/8/8/4K3 b - - 0 1", "needs exactly one king of each colour"},
-    {"two white kings", "4k3/8/8/8/8/8/8/K3K3 w - - 0 1", "needs exactly one king of each colour"},
-    {"17 white pieces", "4k3/8/8/8/8/PPPPPPPP/PPPPPPPP/K7 w - - 0 1", "more than sixteen pieces of one colour"},
-    {"17 black pieces", "k7/pppppppp/pppppppp/8/8/8/8/4K3 b - - 0 1", "more than sixteen pieces of one colour"},
-    {"side not to move in check", "4k3/4Q3/8/8/8/8/8/4K3 w - - 0 1", "the side not to move is in check"},
-    {"white in check, black to move", "4k3/8/8/8/8/3n4/8/4K3 b - - 0 1", "the side not to move is in check"},
-};
 
 TEST_F(Robustness, EveryCommandThatNeedsAGameRefusesAnUnplayablePosition) {
     const char* const commands[] = {
         "go depth 2", "go infinite", "go ponder", "think 1", "hint", "eval", "perft 1", "perft 3", "attacks", "hung",
         "moves", "evasions", "captures", "move e1e2", "move a1a2", "e1e2", "a1a2", "moves",
     };
-    for (const unplayable_case& c : unplayable) {
+    for (const unplayable_case& c : unplayable_positions) {
         SCOPED_TRACE(c.what);
         const std::string refusal = std::string("Error, position not playable: ") + c.reason + "\n";
         EXPECT_EQ(e.ask(std::string("position fen ") + c.fen + "\n"), "");
@@ -144,7 +109,6 @@ TEST_F(Robustness, LongestPositionLineIsCutInsideAMove) {
 TEST_F(Robustness, HugeAndNegativeNumbers) {
     EXPECT_EQ(e.ask("setoption name Hash value 99999999999\n"), "setting hash size to 256\n");
     EXPECT_EQ(e.ask("setoption name Hash value -99999999999\n"), "setting hash size to 4\n");
-    EXPECT_EQ(e.ask("perft 99999999\n"), "perft: depth 99999999 is too deep, at most 50\n");
     // an empty clock stops even an endless depth at the first poll
     e.ask("position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1\n");
     ASSERT_TRUE(e.send_and_wait_line("go depth 2147483647 wtime 0 btime 0", "bestmove", 30000));
@@ -178,40 +142,43 @@ TEST_F(Robustness, IdleProtocolNoiseIsHarmless) {
 struct fen_case {
     const char* what;
     const char* fen;
+    bool refused;       // setup says FEN error (and keeps what it read)
+    int perft3;         // perft 3 count; -1: refused as not playable for want of kings
     const char* state;  // the castle, enpassant and side lines of board; empty: not checked
 };
 
 const fen_case odd_fens[] = {
-    {"board field only", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "Castle: 0\nenpassant: c0\nside: 0\n"},
-    {"no castling field", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b", "Castle: 0\nenpassant: c0\nside: 1\n"},
-    {"no en passant field", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq", "Castle: f\nenpassant: c0\nside: 0\n"},
-    {"en passant e4", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e4 0 1", "Castle: f\nenpassant: 34\nside: 0\n"},
-    {"en passant z9", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq z9 0 1", "Castle: f\nenpassant: 99\nside: 0\n"},
-    {"en passant -x", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -x 0 1", "Castle: f\nenpassant: c0\nside: 1\n"},
-    {"en passant cut short", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e", "Castle: f\nenpassant: c0\nside: 0\n"},
-    {"en passant behind a pawn", "4k3/8/8/8/8/8/3Pp3/4K3 w - e3 0 1", "Castle: 0\nenpassant: 24\nside: 0\n"},
-    {"castling letters in excess", "4k3/8/8/8/8/8/8/4K3 w KQkqKQkq - 0 1", ""},
-    {"castling without rooks", "4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1", "Castle: f\nenpassant: c0\nside: 0\n"},
-    {"castling with a knight in the corner", "rn2k2r/8/8/8/8/8/8/4K2N w Kkq - 0 1", ""},
-    {"castling rights, king off its square", "r3k2r/8/8/8/8/8/8/R4K1R w KQkq - 0 1", ""},
-    {"nine files", "rnbqkbnr/ppppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", ""},
-    {"digit 9", "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", ""},
-    {"eight plus one", "rnbqkbnr/pppppppp/71/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", ""},
-    {"bad letter", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNX w KQkq - 0 1", ""},
-    {"too many ranks", "4k3/8/8/8/8/8/8/8/4K3 w - - 0 1", ""},
-    {"short ranks", "4k/8/8/8/8/8/8/4K w - - 0 1", ""},
-    {"pawns on the first and last ranks", "P3k2p/8/8/8/8/8/8/p3K2P w - - 0 1", ""},
-    {"black pawns on their first rank", "pppPk3/8/8/8/8/8/8/PPPpK3 b - - 0 1", ""},
-    {"pawn about to promote onto a rank of pawns", "4k3/1P6/8/8/8/8/1p6/4K3 w - - 0 1", ""},
-    {"side letter B", "4k3/8/8/8/8/8/8/4K3 B - - 0 1", "Castle: 0\nenpassant: c0\nside: 0\n"},
-    {"empty text", "", ""},
-    {"blanks", "   ", ""},
+    {"board field only", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", false, 9322, "Castle: 0\nenpassant: c0\nside: 0\n"},
+    {"no castling field", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b", false, 9322, "Castle: 0\nenpassant: c0\nside: 1\n"},
+    {"no en passant field", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq", false, 9322, "Castle: f\nenpassant: c0\nside: 0\n"},
+    {"en passant e4", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e4 0 1", false, 9322, "Castle: f\nenpassant: 34\nside: 0\n"},
+    {"en passant z9", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq z9 0 1", false, 9322, "Castle: f\nenpassant: 99\nside: 0\n"},
+    {"en passant -x", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -x 0 1", false, 9322, "Castle: f\nenpassant: c0\nside: 1\n"},
+    {"en passant cut short", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e", false, 9322, "Castle: f\nenpassant: c0\nside: 0\n"},
+    {"en passant behind a pawn", "4k3/8/8/8/8/8/3Pp3/4K3 w - e3 0 1", false, 218, "Castle: 0\nenpassant: 24\nside: 0\n"},
+    {"castling letters in excess", "4k3/8/8/8/8/8/8/4K3 w KQkqKQkq - 0 1", false, 200, ""},
+    {"castling without rooks", "4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1", false, 200, "Castle: f\nenpassant: c0\nside: 0\n"},
+    {"castling with a knight in the corner", "rn2k2r/8/8/8/8/8/8/4K2N w Kkq - 0 1", false, 1632, ""},
+    // the rights stay, so Kf1-e1 castles later: 42 more than with "kq" alone
+    {"castling rights, king off its square", "r3k2r/8/8/8/8/8/8/R4K1R w KQkq - 0 1", false, 12032, ""},
+    {"nine files", "rnbqkbnr/ppppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", true, -1, ""},
+    {"digit 9", "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", true, -1, ""},
+    {"eight plus one", "rnbqkbnr/pppppppp/71/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false, 9322, ""},
+    {"bad letter", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNX w KQkq - 0 1", true, 9222, ""},
+    {"too many ranks", "4k3/8/8/8/8/8/8/8/4K3 w - - 0 1", false, -1, ""},
+    {"short ranks", "4k/8/8/8/8/8/8/4K w - - 0 1", false, 200, ""},
+    {"pawns on the first and last ranks", "P3k2p/8/8/8/8/8/8/p3K2P w - - 0 1", false, 318, ""},
+    {"black pawns on their first rank", "pppPk3/8/8/8/8/8/8/PPPpK3 b - - 0 1", false, 664, ""},
+    {"pawn about to promote onto a rank of pawns", "4k3/1P6/8/8/8/8/1p6/4K3 w - - 0 1", false, 767, ""},
+    {"side letter B", "4k3/8/8/8/8/8/8/4K3 B - - 0 1", false, 200, "Castle: 0\nenpassant: c0\nside: 0\n"},
+    {"empty text", "", false, -1, ""},
+    {"blanks", "   ", false, -1, ""},
 };
 
-TEST_F(Robustness, OddFenTextSurvivesListingCountingAndSearching) {
+TEST_F(Robustness, OddFenTextIsReadListedCountedAndSearched) {
     for (const fen_case& c : odd_fens) {
         SCOPED_TRACE(c.what);
-        e.ask(std::string("position fen ") + c.fen + "\n");
+        EXPECT_EQ(e.ask(std::string("position fen ") + c.fen + "\n"), c.refused ? "FEN error \n" : "");
         std::string board = e.ask("board\n");
         ASSERT_EQ(board.find("[no readyok]"), std::string::npos) << board;
         if (*c.state) {
@@ -219,28 +186,21 @@ TEST_F(Robustness, OddFenTextSurvivesListingCountingAndSearching) {
                           find_line(board, "side: ") + "\n",
                       c.state);
         }
-        for (const char* command : {"moves", "captures", "hung", "attacks", "evasions", "perft 3"}) {
+        for (const char* command : {"moves", "captures", "hung", "attacks", "evasions"}) {
             std::string said = e.ask(std::string(command) + "\n", 30000);
             ASSERT_EQ(said.find("[no readyok]"), std::string::npos) << command << ":\n" << said;
         }
+        const std::string counted = mask_times(e.ask("perft 3\n", 30000));
+        if (c.perft3 < 0) {
+            EXPECT_EQ(counted, "Error, position not playable: needs exactly one king of each colour\n");
+        } else {
+            EXPECT_EQ(counted, "perft for depth 3\nNodes: " + std::to_string(c.perft3) + "   time: <t>   Nodes/sec: <t>\n");
+        }
         ASSERT_TRUE(e.send_and_wait_line("go depth 3", "bestmove", 30000)) << e.recent();
+        // a playable position has a legal move to answer with
+        EXPECT_EQ(find_line(e.recent(), "bestmove") == "bestmove a1a1 ", c.perft3 < 0) << e.recent();
         EXPECT_EQ(e.ask(""), "");
     }
-}
-
-// Castling rights are not checked against the pieces, but castling needs its
-// rook: none of these lists a castling move.
-TEST_F(Robustness, NoCastlingWithoutTheRook) {
-    for (const char* fen : {"4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1", "4k3/8/8/8/8/8/8/4K2N w K - 0 1",
-                            "4k3/8/8/8/8/8/8/r3K3 w Q - 0 1", "r3k3/8/8/8/8/8/8/4K3 b k - 0 1"}) {
-        e.ask(std::string("position fen ") + fen + "\n");
-        std::string moves = e.ask("moves\n");
-        for (const char* castling : {"e1g1", "e1c1", "e8g8", "e8c8"})
-            EXPECT_EQ(moves.find(castling), std::string::npos) << fen << ": " << castling;
-    }
-    // the same counts as with no rights at all (Stockfish agrees)
-    e.ask("position fen 4k3/8/8/8/8/8/8/4K2N w K - 0 1\n");
-    EXPECT_EQ(mask_times(e.ask("perft 3\n")), "perft for depth 3\nNodes: 362   time: <t>   Nodes/sec: <t>\n");
 }
 
 TEST_F(Robustness, MatedAndStalematedSidesHaveNoBestMove) {

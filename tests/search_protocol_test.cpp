@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,20 +15,6 @@ using namespace velmor_test;
 namespace {
 
 const char* const big_clock = " wtime 100000000 btime 100000000";
-
-std::vector<std::string> split_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::vector<std::string> split_words(const std::string& text) {
-    std::vector<std::string> words;
-    std::istringstream in(text);
-    for (std::string w; in >> w;) words.push_back(w);
-    return words;
-}
 
 struct info_line {
     int depth = 0;
@@ -50,7 +35,7 @@ bool parse_info(const std::string& line, info_line& out) {
     out.score = std::stoi(m[3]);
     out.time = std::stoll(m[4]);
     out.nodes = std::stoll(m[5]);
-    out.pv = split_words(m[6]);
+    out.pv = words(m[6]);
     return true;
 }
 
@@ -65,7 +50,7 @@ struct search_output {
 search_output parse_search(const std::string& text) {
     search_output r;
     static const std::regex best_re("bestmove ([a-h][1-8][a-h][1-8][nbrq]?) (?:ponder ([a-h][1-8][a-h][1-8][nbrq]?))?");
-    for (const std::string& line : split_lines(text)) {
+    for (const std::string& line : lines_of(text)) {
         info_line info;
         std::smatch m;
         if (line.rfind("info depth ", 0) == 0) {
@@ -86,9 +71,9 @@ search_output parse_search(const std::string& text) {
 
 // Plays the moves in-process after "position <position>" and answers
 // whether every one of them is legal in turn.
-bool line_is_legal(const std::string& position, const std::vector<std::string>& moves, std::string* why = nullptr) {
+bool line_is_legal(const std::string& setup, const std::vector<std::string>& moves, std::string* why = nullptr) {
     start_engine();
-    std::string out = run_command("position " + position);
+    std::string out = run_command("position " + setup);
     if (!out.empty()) {
         if (why) *why = "position refused: " + out;
         return false;
@@ -97,13 +82,10 @@ bool line_is_legal(const std::string& position, const std::vector<std::string>& 
     ply_info[0].moves_start = 0;
     for (const std::string& text : moves) {
         if (ply >= max_search_ply) return true;
-        int m = parse_move(text.c_str());
-        bool ok = m != 0;
-        if (ok) {
+        const int m = parse_move(text.c_str());
+        if (m && is_legal(m)) {
             make_move(m);
-            ok = !in_check(xside);
-        }
-        if (!ok) {
+        } else {
             if (why) *why = text + " is not legal";
             return false;
         }
@@ -111,23 +93,23 @@ bool line_is_legal(const std::string& position, const std::vector<std::string>& 
     return true;
 }
 
-std::string joined(const std::vector<std::string>& words) {
+std::string joined(const std::vector<std::string>& moves) {
     std::string s;
-    for (const std::string& w : words) s += w + " ";
+    for (const std::string& w : moves) s += w + " ";
     return s;
 }
 
 // Every reported variation is a legal line from the root, the best move is
 // legal, the ponder move is legal after it, and the last report agrees.
-void expect_consistent(const std::string& position, const search_output& r) {
+void expect_consistent(const std::string& setup, const search_output& r) {
     ASSERT_FALSE(r.bestmove_line.empty()) << "no bestmove";
     std::string why;
     for (const info_line& info : r.infos)
-        EXPECT_TRUE(line_is_legal(position, info.pv, &why))
+        EXPECT_TRUE(line_is_legal(setup, info.pv, &why))
             << "depth " << info.depth << " pv " << joined(info.pv) << ": " << why;
     std::vector<std::string> played{r.best};
     if (!r.ponder.empty()) played.push_back(r.ponder);
-    EXPECT_TRUE(line_is_legal(position, played, &why)) << r.bestmove_line << ": " << why;
+    EXPECT_TRUE(line_is_legal(setup, played, &why)) << r.bestmove_line << ": " << why;
     if (!r.infos.empty() && !r.infos.back().pv.empty()) {
         const std::vector<std::string>& pv = r.infos.back().pv;
         EXPECT_EQ(pv[0], r.best);
@@ -135,28 +117,22 @@ void expect_consistent(const std::string& position, const search_output& r) {
     }
 }
 
-// Waits for a whole line that starts with prefix, after the mark.
-bool wait_line(engine_process& e, const std::string& prefix, int timeout_ms = 10000) {
-    const size_t from = e.output().size() - e.recent().size();
-    return e.read_until(
-        [&](const std::string& out) {
-            for (size_t p = out.find(prefix, from); p != std::string::npos; p = out.find(prefix, p + 1))
-                if ((p == 0 || out[p - 1] == '\n') && out.find('\n', p) != std::string::npos) return true;
-            return false;
-        },
-        timeout_ms);
-}
-
-// Sends "position" and "go", waits for the bestmove line and returns what
-// the search printed (nothing may be sent while it runs: the search would
-// read it as input).
-search_output run_search(engine_process& e, const std::string& position, const std::string& go_args,
-                         int timeout_ms = 30000) {
-    e.send("position " + position);
+// Sends "position <setup>" and "go <go_args>", marked between the two so
+// that recent() holds what the search prints.
+void start_search(engine_process& e, const std::string& setup, const std::string& go_args) {
+    e.send("position " + setup);
     e.mark();
     e.send("go " + go_args);
-    EXPECT_TRUE(wait_line(e, "bestmove", timeout_ms))
-        << "no bestmove for go " << go_args << " from " << position << "\n"
+}
+
+// Starts a search, waits for the bestmove line and returns what the search
+// printed (nothing may be sent while it runs: the search would read it as
+// input).
+search_output run_search(engine_process& e, const std::string& setup, const std::string& go_args,
+                         int timeout_ms = 30000) {
+    start_search(e, setup, go_args);
+    EXPECT_TRUE(e.wait_line("bestmove", timeout_ms))
+        << "no bestmove for go " << go_args << " from " << setup << "\n"
         << e.recent();
     return parse_search(e.recent());
 }
@@ -169,9 +145,7 @@ engine_process& uci_engine(engine_process& e) {
 // Starts go infinite from the start position and waits until it is well under way.
 bool start_infinite(engine_process& e) {
     uci_engine(e);
-    e.send("position startpos");
-    e.mark();
-    e.send("go infinite");
+    start_search(e, "startpos", "infinite");
     return e.read_until_contains("info depth 4 ", 20000);
 }
 
@@ -194,15 +168,15 @@ TEST_P(Tactics, FindsTheMoveAndTheScore) {
     const tactic_case& c = GetParam();
     engine_process e;
     uci_engine(e);
-    const std::string position = std::string("fen ") + c.fen;
-    search_output r = run_search(e, position, std::string("depth 5") + big_clock);
+    const std::string setup = std::string("fen ") + c.fen;
+    search_output r = run_search(e, setup, std::string("depth 5") + big_clock);
     ASSERT_FALSE(r.infos.empty());
     const info_line& last = r.infos.back();
     EXPECT_EQ(last.depth, 5);
     EXPECT_EQ(last.mate, c.mate);
     EXPECT_EQ(last.score, c.score);
     EXPECT_NE(std::find(c.best.begin(), c.best.end(), r.best), c.best.end()) << r.bestmove_line;
-    expect_consistent(position, r);
+    expect_consistent(setup, r);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -236,9 +210,7 @@ TEST(SearchRoot, NoLegalMoveAtTheRoot) {
                             "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1"}) {  // checkmate
         engine_process e;
         uci_engine(e);
-        e.send(std::string("position fen ") + fen);
-        e.mark();
-        e.send(std::string("go depth 3") + big_clock);
+        start_search(e, std::string("fen ") + fen, std::string("depth 3") + big_clock);
         ASSERT_TRUE(e.read_until_contains("bestmove a1a1 \n"));
         std::string out = std::regex_replace(e.recent(), std::regex(" time \\d+ "), " time T ");
         EXPECT_EQ(out,
@@ -257,8 +229,8 @@ TEST(SearchRoot, NoLegalMoveAtTheRoot) {
 TEST(SearchProtocol, FixedDepthSearchReportsEachIteration) {
     engine_process e;
     uci_engine(e);
-    const std::string position = "startpos moves e2e4 e7e5 g1f3";
-    search_output r = run_search(e, position, std::string("depth 3") + big_clock);
+    const std::string setup = "startpos moves e2e4 e7e5 g1f3";
+    search_output r = run_search(e, setup, std::string("depth 3") + big_clock);
     EXPECT_TRUE(r.other.empty()) << r.other[0];
     // iteration 3 once when it completes and once as the final line
     ASSERT_EQ(r.infos.size(), 2u);
@@ -271,20 +243,18 @@ TEST(SearchProtocol, FixedDepthSearchReportsEachIteration) {
     EXPECT_EQ(r.infos[0].score, r.infos[1].score);
     EXPECT_EQ(r.infos[0].pv, r.infos[1].pv);
     EXPECT_EQ(r.infos[0].nodes, r.infos[1].nodes);
-    expect_consistent(position, r);
+    expect_consistent(setup, r);
 }
 
 TEST(SearchProtocol, InfiniteSearchEndsOnStop) {
     engine_process e;
     uci_engine(e);
-    e.send("position startpos");
-    e.mark();
-    e.send("go infinite");
+    start_search(e, "startpos", "infinite");
     // runs well past the point where a timed search of this clock would stop
     ASSERT_TRUE(e.read_until_contains("info depth 5 ", 20000)) << e.recent();
     EXPECT_EQ(e.recent().find("bestmove"), std::string::npos);
     e.send("stop");
-    ASSERT_TRUE(wait_line(e, "bestmove")) << e.recent();
+    ASSERT_TRUE(e.wait_line("bestmove")) << e.recent();
     expect_consistent("startpos", parse_search(e.recent()));
     EXPECT_TRUE(e.send_and_wait("isready", "readyok\n"));
 }
@@ -299,7 +269,7 @@ TEST(SearchProtocol, StopInTheSameWriteAsGo) {
     e.send("position startpos");
     e.mark();
     e.write_raw("go infinite\nstop\n");
-    ASSERT_TRUE(wait_line(e, "bestmove")) << e.recent();
+    ASSERT_TRUE(e.wait_line("bestmove")) << e.recent();
     search_output r = parse_search(e.recent());
     ASSERT_GE(r.infos.size(), 2u);
     const info_line& last = r.infos.back();
@@ -328,14 +298,12 @@ TEST(SearchProtocol, StopIsReadWithoutRegardToCaseAndByItsFirstFourLetters) {
 TEST(SearchProtocol, PonderhitHandsThePonderSearchToTheClock) {
     engine_process e;
     uci_engine(e);
-    e.send("position startpos moves e2e4");
-    e.mark();
     // 50 ms (plus 1 %) of this clock has long gone, but pondering ignores it
-    e.send("go ponder wtime 2000 btime 2000");
+    start_search(e, "startpos moves e2e4", "ponder wtime 2000 btime 2000");
     ASSERT_TRUE(e.read_until_contains("info depth 5 ", 20000)) << e.recent();
     EXPECT_FALSE(e.read_until_contains("bestmove", 300));
     e.send("ponderhit");
-    ASSERT_TRUE(wait_line(e, "bestmove")) << e.recent();
+    ASSERT_TRUE(e.wait_line("bestmove")) << e.recent();
     search_output r = parse_search(e.recent());
     for (const std::string& line : r.other) EXPECT_EQ(line.rfind("info nodes ", 0), 0u) << line;
     expect_consistent("startpos moves e2e4", r);
@@ -347,9 +315,7 @@ TEST(SearchProtocol, FinishedSearchWaitsForTheFrontEnd) {
     {
         engine_process e;
         uci_engine(e);
-        e.send("position startpos");
-        e.mark();
-        e.send(std::string("go ponder depth 2") + big_clock);
+        start_search(e, "startpos", std::string("ponder depth 2") + big_clock);
         ASSERT_TRUE(e.read_until_contains("info depth 2 ", 10000));
         EXPECT_FALSE(e.read_until_contains("bestmove", 300));
         e.send("ponderhit");
@@ -358,9 +324,7 @@ TEST(SearchProtocol, FinishedSearchWaitsForTheFrontEnd) {
     {
         engine_process e;
         uci_engine(e);
-        e.send("position startpos");
-        e.mark();
-        e.send(std::string("go infinite depth 2") + big_clock);
+        start_search(e, "startpos", std::string("infinite depth 2") + big_clock);
         ASSERT_TRUE(e.read_until_contains("info depth 2 ", 10000));
         e.send("ponderhit");
         EXPECT_FALSE(e.read_until_contains("bestmove", 300));
@@ -376,7 +340,7 @@ TEST(SearchProtocol, IsreadyDuringASearchIsNotAnswered) {
     e.send("isready");
     ASSERT_TRUE(e.read_until_contains("Unexpected command: isready\n", 10000)) << e.recent();
     e.send("stop");
-    ASSERT_TRUE(wait_line(e, "bestmove"));
+    ASSERT_TRUE(e.wait_line("bestmove"));
     EXPECT_EQ(e.recent().find("readyok"), std::string::npos);
     EXPECT_TRUE(e.send_and_wait("isready", "readyok\n"));
 }
@@ -430,13 +394,13 @@ TEST(SearchProtocol, StoppedBeforeAnyRootMovePlaysTheFirstLegalMove) {
 TEST(SearchVariation, NoStaleMovesAfterARepetition) {
     engine_process e;
     uci_engine(e);
-    const std::string position = "fen k7/8/2K5/8/8/8/8/7R w - -";
-    search_output r = run_search(e, position, std::string("depth 4") + big_clock);
+    const std::string setup = "fen k7/8/2K5/8/8/8/8/7R w - -";
+    search_output r = run_search(e, setup, std::string("depth 4") + big_clock);
     ASSERT_FALSE(r.infos.empty());
     for (const info_line& info : r.infos) EXPECT_EQ(joined(info.pv).find("c6d5"), std::string::npos) << joined(info.pv);
     EXPECT_TRUE(r.infos.back().mate);
     EXPECT_EQ(r.infos.back().score, 2);
-    expect_consistent(position, r);
+    expect_consistent(setup, r);
 }
 
 // A shallow search right after a deep one on the same position finds most of
@@ -446,11 +410,11 @@ TEST(SearchVariation, NoStaleMovesAfterARepetition) {
 TEST(SearchVariation, PonderMoveAfterTableCutoffs) {
     engine_process e;
     uci_engine(e);
-    const std::string position = "fen r3k2r/2q1bppp/p1b1pn2/1p2P3/8/P1N2B2/1PP3PP/R1BQ1R1K b kq - 0 14";
-    expect_consistent(position, run_search(e, position, std::string("depth 6") + big_clock));
+    const std::string setup = "fen r3k2r/2q1bppp/p1b1pn2/1p2P3/8/P1N2B2/1PP3PP/R1BQ1R1K b kq - 0 14";
+    expect_consistent(setup, run_search(e, setup, std::string("depth 6") + big_clock));
     for (int depth : {2, 3, 4, 5}) {
-        search_output r = run_search(e, position, "depth " + std::to_string(depth) + big_clock);
-        expect_consistent(position, r);
+        search_output r = run_search(e, setup, "depth " + std::to_string(depth) + big_clock);
+        expect_consistent(setup, r);
     }
 }
 
@@ -459,22 +423,22 @@ TEST(SearchVariation, PonderMoveAfterTableCutoffs) {
 // start with a table full of the earlier ones.
 TEST(SearchVariation, PonderMovesStayLegalAcrossAGame) {
     struct start {
-        const char* position;
+        const char* setup;
         int depth;
     };
     for (start s : {start{"startpos", 5}, start{"fen 1n1b1kr1/r4p1p/pp1q4/2pNN2Q/8/6P1/PPP2PBP/2KR4 w - - 0 19", 5},
                     start{"fen 3rr1k1/pp2bppp/1qp1n1b1/3n4/2BP4/P4NNP/1P1B1PP1/2RQR1K1 w - - 0 19", 4}}) {
         engine_process e;
         uci_engine(e);
-        std::string position = std::string(s.position) + " moves";
+        std::string setup = std::string(s.setup) + " moves";
         for (int move = 0; move < 12; move++) {
-            search_output r = run_search(e, position, "depth " + std::to_string(s.depth + move % 3) + big_clock);
-            expect_consistent(position, r);
+            search_output r = run_search(e, setup, "depth " + std::to_string(s.depth + move % 3) + big_clock);
+            expect_consistent(setup, r);
             if (r.best.empty() || r.best == "a1a1") break;
-            position += " " + r.best;
+            setup += " " + r.best;
             // every third turn the predicted reply is played, as after a ponder hit
             if (move % 3 == 1 && !r.ponder.empty()) {
-                position += " " + r.ponder;
+                setup += " " + r.ponder;
                 move++;
             }
         }
@@ -501,12 +465,12 @@ TEST(SearchSignature, NodeCountsOfTheBenchPositions) {
     std::vector<std::string> positions;
     for (const char* fen : bench_positions) positions.push_back(std::string("fen ") + fen);
     positions.push_back("startpos");
-    for (const std::string& position : positions) {
-        search_output r = run_search(e, position, "depth " + std::to_string(depth) + big_clock, 60000);
-        ASSERT_FALSE(r.infos.empty()) << position;
-        EXPECT_EQ(r.infos.back().depth, depth) << position;
+    for (const std::string& setup : positions) {
+        search_output r = run_search(e, setup, "depth " + std::to_string(depth) + big_clock, 60000);
+        ASSERT_FALSE(r.infos.empty()) << setup;
+        EXPECT_EQ(r.infos.back().depth, depth) << setup;
         total += r.infos.back().nodes;
-        report += position + ": " + std::to_string(r.infos.back().nodes) + "\n";
+        report += setup + ": " + std::to_string(r.infos.back().nodes) + "\n";
     }
     EXPECT_EQ(total, expected) << report;
 }

@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstring>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,39 +16,14 @@ namespace {
 const char* const start_position = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // From-square and to-square only: what move_text needs.
-int plain_move(const char* text) {
-    int from = (text[0] - 'a') + 16 * (text[1] - '1');
-    int to = (text[2] - 'a') + 16 * (text[3] - '1');
-    return to | (from << 8);
-}
+int plain_move(const char* text) { return sq(text + 2) | sq(text) << 8; }
 
-// The generated move word (flags included) for text in the current position.
+// The generated move word (flags included) for text in the current
+// position; no text gives 0.
 int move_of(const char* text) {
     if (!text) return 0;
     if (ply == 0) ply_info[0].moves_start = 0;
-    int m = parse_move(text);
-    EXPECT_NE(m, 0) << text;
-    return m;
-}
-
-void clear_killers() {
-    for (ply_record& r : ply_info) r.killer1 = r.killer2 = r.mate_killer = 0;
-}
-
-// Table, killers and history as a fresh program has them.
-void fresh_search_state() {
-    hash_clear();
-    clear_killers();
-    memset(history, 0, sizeof history);
-    max_hist = 0;
-    counters = {};
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
+    return move_named(text);
 }
 
 // The elapsed-time field varies from run to run.
@@ -61,31 +35,16 @@ std::string mask_console_time(const std::string& text) {
     return std::regex_replace(text, std::regex("^(.{3}  .{6}    )[ 0-9]{6}(  )", std::regex::multiline), "$1     T$2");
 }
 
+// A fresh engine in UCI mode with a far deadline.
 class SearchTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        saved_uci_mode_ = uci_mode;
-        saved_max_depth_ = max_depth;
         uci_mode = 1;
-        search_flags = 0;
-        stop_search = 0;
         last_info_time = get_ms();  // no progress line unless a test asks for one
         stop_time = get_ms() + 1000000000u;
         nodes = 1;  // a count at a multiple of 8192 polls first
-        fresh_search_state();
     }
-    void TearDown() override {
-        uci_mode = saved_uci_mode_;
-        max_depth = saved_max_depth_;
-        search_flags = 0;
-        stop_search = 0;
-        nodes = 0;
-        ply = 0;
-        clear_killers();
-    }
-
-    int saved_uci_mode_ = 0, saved_max_depth_ = 50;
 };
 
 }  // namespace
@@ -246,6 +205,33 @@ TEST_F(SearchTest, HashEntryFields) {
     hash_age = saved_age;
 }
 
+// What a node stores of its own result: a fail high a lower bound with the
+// move that failed high, a fail low an upper bound without a move, a score
+// inside the window an exact one. White's pawn takes the queen.
+TEST_F(SearchTest, NodeStoresTheBoundOfItsScore) {
+    struct {
+        const char* name;
+        int alpha, beta, bound;
+        const char* move;
+    } cases[] = {
+        {"fail high", -1, 0, lower_bound, "e4d5"},
+        {"fail low", 500, 2000, upper_bound, nullptr},
+        {"inside the window", -mate_score, mate_score, exact, "e4d5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        set_position("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
+        hash_clear();
+        const int score = search(8, c.alpha, c.beta, 0);
+        const hash_entry& e = hash_table[hash_key % hash_entries];
+        ASSERT_EQ(e.key_low, (uint32_t)hash_key);
+        EXPECT_EQ(e.depth, 8);
+        EXPECT_EQ(e.score, score);
+        EXPECT_EQ((e.packed >> 24) & 3, (uint32_t)c.bound);
+        EXPECT_EQ(e.packed & 0xffffff, (uint32_t)move_of(c.move));
+    }
+}
+
 TEST_F(SearchTest, HashSizes) {
     EXPECT_EQ(run_command("setoption name Hash value 16"), "setting hash size to 16\n");
     EXPECT_EQ(hash_entries, 1048574u);
@@ -268,8 +254,11 @@ TEST_F(SearchTest, HashSizes) {
 
 // ---- move ordering ----
 
+// The score a move gets in the list of the full generator (with a hash move
+// and killers) or of the capture generator.
 struct order_case {
     const char* name;
+    bool captures_only;
     const char* fen;
     const char* move;
     const char* hash_move;
@@ -280,9 +269,9 @@ struct order_case {
 };
 void PrintTo(const order_case& c, std::ostream* os) { *os << c.name; }
 
-class ScoreMoves : public SearchTest, public testing::WithParamInterface<order_case> {};
+class MoveScore : public SearchTest, public testing::WithParamInterface<order_case> {};
 
-TEST_P(ScoreMoves, Score) {
+TEST_P(MoveScore, Score) {
     const order_case& c = GetParam();
     set_position(c.fen);
     const int m = move_of(c.move), hash = move_of(c.hash_move);
@@ -290,8 +279,13 @@ TEST_P(ScoreMoves, Score) {
     ply_info[0].killer1 = move_of(c.killer1);
     ply_info[0].killer2 = move_of(c.killer2);
     evaluate();
-    generate_moves();
-    score_moves(hash);
+    if (c.captures_only) {
+        generate_captures();
+        score_captures();
+    } else {
+        generate_moves();
+        score_moves(hash);
+    }
     EXPECT_EQ(ply_info[0].moves_last, ply_info[1].moves_start - 1);
     int found = 0;
     for (int i = 0; i < ply_info[1].moves_start; i++)
@@ -302,29 +296,47 @@ TEST_P(ScoreMoves, Score) {
     EXPECT_EQ(found, 1);
 }
 
+constexpr bool all_moves = false, captures = true;
+
 INSTANTIATE_TEST_SUITE_P(
-    Search, ScoreMoves,
+    Search, MoveScore,
     testing::Values(
-        order_case{"PawnTakesQueen", "4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1", "e4d5", nullptr, nullptr, nullptr, nullptr,
-                   800950},
-        order_case{"QueenTakesFreePawn", "4k3/8/8/3p4/8/8/8/3QK3 w - - 0 1", "d1d5", nullptr, nullptr, nullptr, nullptr,
-                   599050},
-        order_case{"QueenTakesDefendedPawn", "4k3/8/4p3/3p4/8/8/8/3QK3 w - - 0 1", "d1d5", nullptr, nullptr, nullptr,
-                   nullptr, 549050},
-        order_case{"BishopTakesKnight", "4k3/8/8/3n4/8/8/6B1/4K3 w - - 0 1", "g2d5", nullptr, nullptr, nullptr, nullptr,
-                   750330},
+        order_case{"PawnTakesQueen", all_moves, "4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1", "e4d5", nullptr, nullptr, nullptr,
+                   nullptr, 800950},
+        order_case{"QueenTakesFreePawn", all_moves, "4k3/8/8/3p4/8/8/8/3QK3 w - - 0 1", "d1d5", nullptr, nullptr,
+                   nullptr, nullptr, 599050},
+        order_case{"QueenTakesDefendedPawn", all_moves, "4k3/8/4p3/3p4/8/8/8/3QK3 w - - 0 1", "d1d5", nullptr,
+                   nullptr, nullptr, nullptr, 549050},
+        order_case{"BishopTakesKnight", all_moves, "4k3/8/8/3n4/8/8/6B1/4K3 w - - 0 1", "g2d5", nullptr, nullptr,
+                   nullptr, nullptr, 750330},
         // an undefended pawn taken en passant: the target square is empty
-        order_case{"EnPassant", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", nullptr, nullptr, nullptr, nullptr,
-                   549900},
-        order_case{"HashMoveCapture", "4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1", "e4d5", "e4d5", nullptr, nullptr, nullptr,
-                   1000000},
-        order_case{"CaptureNeverTakesAKillerScore", "4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1", "e4d5", nullptr, "e4d5",
-                   "e4d5", "e4d5", 800950},
-        order_case{"MateKillerAndKiller1", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "a1a5", nullptr, "a1a5", "a1a5", nullptr,
-                   900000},
-        order_case{"Killer1", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "a1a5", nullptr, "a1a6", "a1a5", "a1a5", 500000},
-        order_case{"Killer2", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "a1a5", nullptr, nullptr, "a1a6", "a1a5", 400000},
-        order_case{"NoHistoryYet", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "a1a5", nullptr, nullptr, "a1a6", "a1a7", 0}),
+        order_case{"EnPassant", all_moves, "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", nullptr, nullptr, nullptr,
+                   nullptr, 549900},
+        order_case{"HashMoveCapture", all_moves, "4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1", "e4d5", "e4d5", nullptr,
+                   nullptr, nullptr, 1000000},
+        order_case{"CaptureNeverTakesAKillerScore", all_moves, "4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1", "e4d5", nullptr,
+                   "e4d5", "e4d5", "e4d5", 800950},
+        order_case{"MateKillerAndKiller1", all_moves, "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "a1a5", nullptr, "a1a5",
+                   "a1a5", nullptr, 900000},
+        order_case{"Killer1", all_moves, "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "a1a5", nullptr, "a1a6", "a1a5", "a1a5",
+                   500000},
+        order_case{"Killer2", all_moves, "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "a1a5", nullptr, nullptr, "a1a6", "a1a5",
+                   400000},
+        order_case{"NoHistoryYet", all_moves, "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "a1a5", nullptr, nullptr, "a1a6",
+                   "a1a7", 0},
+        order_case{"CaptureListRookTakesDefendedPawn", captures, "4k3/8/2p5/3p4/8/8/8/3RK3 w - - 0 1", "d1d5",
+                   nullptr, nullptr, nullptr, nullptr, -1},
+        order_case{"CaptureListRookTakesFreePawn", captures, "4k3/8/8/3p4/8/8/8/3RK3 w - - 0 1", "d1d5", nullptr,
+                   nullptr, nullptr, nullptr, 99570},
+        order_case{"CaptureListPawnTakesDefendedRook", captures, "4k3/8/2p5/3r4/4P3/8/8/4K3 w - - 0 1", "e4d5",
+                   nullptr, nullptr, nullptr, nullptr, 100430},
+        order_case{"CaptureListKnightTakesDefendedKnight", captures, "4k3/8/2p5/3n4/8/4N3/8/4K3 w - - 0 1", "e3d5",
+                   nullptr, nullptr, nullptr, nullptr, 100000},
+        order_case{"CaptureListPromotionPush", captures, "4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8q", nullptr, nullptr,
+                   nullptr, nullptr, 0},
+        // quicksee 0 (an empty target square) keeps the capture
+        order_case{"CaptureListEnPassant", captures, "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", nullptr, nullptr,
+                   nullptr, nullptr, 99900}),
     [](const testing::TestParamInfo<order_case>& i) { return std::string(i.param.name); });
 
 TEST_F(SearchTest, HistoryScoresByTheMoverAndTheLargestCounter) {
@@ -351,44 +363,6 @@ TEST_F(SearchTest, HistoryScoresByTheMoverAndTheLargestCounter) {
         }
     }
 }
-
-struct capture_case {
-    const char* name;
-    const char* fen;
-    const char* move;
-    int expected;
-};
-void PrintTo(const capture_case& c, std::ostream* os) { *os << c.name; }
-
-class ScoreCaptures : public SearchTest, public testing::WithParamInterface<capture_case> {};
-
-TEST_P(ScoreCaptures, Score) {
-    const capture_case& c = GetParam();
-    set_position(c.fen);
-    const int m = move_of(c.move);
-    evaluate();
-    generate_captures();
-    score_captures();
-    EXPECT_EQ(ply_info[0].moves_last, ply_info[1].moves_start - 1);
-    int found = 0;
-    for (int i = 0; i < ply_info[1].moves_start; i++)
-        if (move_list[i].move == m) {
-            found++;
-            EXPECT_EQ(move_list[i].score, c.expected);
-        }
-    EXPECT_EQ(found, 1);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Search, ScoreCaptures,
-    testing::Values(capture_case{"RookTakesDefendedPawn", "4k3/8/2p5/3p4/8/8/8/3RK3 w - - 0 1", "d1d5", -1},
-                    capture_case{"RookTakesFreePawn", "4k3/8/8/3p4/8/8/8/3RK3 w - - 0 1", "d1d5", 99570},
-                    capture_case{"PawnTakesDefendedRook", "4k3/8/2p5/3r4/4P3/8/8/4K3 w - - 0 1", "e4d5", 100430},
-                    capture_case{"KnightTakesDefendedKnight", "4k3/8/2p5/3n4/8/4N3/8/4K3 w - - 0 1", "e3d5", 100000},
-                    capture_case{"PromotionPush", "4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8q", 0},
-                    // quicksee 0 (an empty target square) keeps the capture
-                    capture_case{"EnPassant", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", 99900}),
-    [](const testing::TestParamInfo<capture_case>& i) { return std::string(i.param.name); });
 
 TEST_F(SearchTest, QuiescenceNeverSearchesALosingCapture) {
     set_position("4k3/8/2p5/3p4/8/8/8/3RK3 w - - 0 1");
@@ -534,7 +508,6 @@ TEST_P(Extensions, Counters) {
             EXPECT_EQ(actual[i], expected[i]) << "counter " << i;
         }
     }
-    EXPECT_EQ(counters.kt, 0);
     if (c.last_extension >= 0) {
         EXPECT_EQ(ply_info[1].extension, c.last_extension);
     }
@@ -794,7 +767,7 @@ TEST_F(SearchTest, PrintPvStopsAtTheRootVariationsLength) {
 }
 
 TEST_F(SearchTest, PrintStats) {
-    counters = {1, 2, 3, 4, 5, 6, 7, 8};
+    counters = {1, 2, 3, 4, 5, 6, 7};
     max_hist = 77;
     nodes = 3000000000LL;
     search_start = get_ms() - 2500;
@@ -812,8 +785,8 @@ TEST_F(SearchTest, PrintStats) {
     snprintf(expected, sizeof expected, "Time: %u.%03u  Nodes: 3000000000  Nps: %lld ", secs, ms,
              3000000000LL / elapsed * 1000);
     EXPECT_EQ(lines[0], expected);
-    EXPECT_EQ(lines[1], "check 1  prom 2  p7 3  single 4  mt 5  kt 6 simple 7 ");
-    EXPECT_EQ(lines[2], "max hist: 77  iid_cnt: 8");
+    EXPECT_EQ(lines[1], "check 1  prom 2  p7 3  single 4  mt 5  kt 0 simple 6 ");
+    EXPECT_EQ(lines[2], "max hist: 77  iid_cnt: 7");
 
     // no time elapsed counts as one millisecond
     nodes = 1234;
@@ -839,12 +812,12 @@ TEST_F(SearchTest, NodeCountBeyond32BitsInPrintPv) {
               "info depth 1 score cp 5 time T nodes 4294967303 pv e2e4 \n");
 }
 
-// perft adds to the same counter
-TEST_F(SearchTest, PerftCountsOnFrom64Bits) {
+// perft keeps its own count: the search's counter is left as it was
+TEST_F(SearchTest, PerftCountsApartFromTheSearchNodes) {
     set_position(start_position);
     nodes = 3000000000LL;
-    perft(2);
-    EXPECT_EQ(nodes, 3000000000LL + 20 + 400);
+    EXPECT_EQ(perft(2), 20 + 400);
+    EXPECT_EQ(nodes, 3000000000LL);
 }
 
 // Over two billion nodes takes minutes: only on request.
@@ -865,9 +838,12 @@ TEST_F(SearchTest, PerftNodesLineBeyond32Bits) {
 
 // ---- iterative deepening ----
 
+// A search as from a fresh engine (in the current mode).
 static std::string think_output(const char* fen, int depth, int flags) {
+    const int mode = uci_mode;
+    reset_engine();
+    uci_mode = mode;
     set_position(fen);
-    fresh_search_state();
     max_depth = depth;
     search_flags = flags;
     stop_time = get_ms() + 1000000000u;

@@ -1,11 +1,11 @@
 #include "support/engine_fixture.h"
-#include "support/engine_process.h"
+#include "support/engine_session.h"
 
 using namespace velmor_test;
 
 TEST(Smoke, StartsAndQuits) {
     auto r = run_script("isready\nquit\n");
-    EXPECT_EQ(r.output, "\n\t Velmor 0.5.1 \n\nreadyok\nBye\n");
+    EXPECT_EQ(r.output, banner + "readyok\nBye\n");
     EXPECT_EQ(r.status, 0);
 }
 

@@ -24,20 +24,9 @@ void bench() {
         setup_fen(fen);
         stop_time = get_ms() + 10000;
         reset_search();
-        int j = 1;
-        for (; j <= max_depth; j++) {
-            iter_depth = j;
-            int score = search_root(4 * j, -mate_score, mate_score);
-            if (stop_search) {
-                if (root_moves > 1) final_score = score;
-                break;
-            }
-            if (j > 5) print_pv(score);
-            final_score = score;
-        }
+        depth_sum += bench_iterations(final_score);
         print_pv(final_score);
         print_stats();
-        depth_sum += j;
         nps_sum += nodes / 10;
     }
     printf("Averages: \n");

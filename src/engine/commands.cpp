@@ -2,18 +2,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "engine.h"
 #include "movegen/movegen.h"
 
 int undo_moves;
 
+// clang-format off
 enum command_id {
     cmd_uci, cmd_isready, cmd_debug, cmd_setoption, cmd_position, cmd_ucinewgame, cmd_go, cmd_stop,
     cmd_ponderhit, cmd_quit, cmd_board, cmd_lists, cmd_eval, cmd_hint, cmd_think, cmd_bench, cmd_perft,
     cmd_attacks, cmd_hung, cmd_moves, cmd_evasions, cmd_captures, cmd_move, cmd_setboard, cmd_undo, cmd_test,
 };
+// clang-format on
 
 struct command_word {
     const char* word;
@@ -21,6 +22,7 @@ struct command_word {
 };
 
 // Tried in this order, whole word, without regard to case.
+// clang-format off
 static constexpr command_word command_words[] = {
     {"uci", cmd_uci},           {"isready", cmd_isready},     {"debug", cmd_debug},
     {"setoption", cmd_setoption}, {"position", cmd_position}, {"ucinewgame", cmd_ucinewgame},
@@ -32,12 +34,23 @@ static constexpr command_word command_words[] = {
     {"captures", cmd_captures}, {"move", cmd_move},           {"setboard", cmd_setboard},
     {"undo", cmd_undo},         {"test", cmd_test},
 };
+// clang-format on
 
 static inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 int read_int(const char* text) {
     long v = strtol(text, nullptr, 10);
     return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v;
+}
+
+bool equal_nocase(const char* a, const char* b, size_t n) {
+    for (size_t i = 0; i < n; i++) {
+        char ca = a[i] >= 'A' && a[i] <= 'Z' ? (char)(a[i] + 32) : a[i];
+        char cb = b[i] >= 'A' && b[i] <= 'Z' ? (char)(b[i] + 32) : b[i];
+        if (ca != cb) return false;
+        if (ca == '\0') return true;
+    }
+    return true;
 }
 
 bool split_word(char* line, char* word, int word_size) {
@@ -78,16 +91,16 @@ static void uci_command() {
 
 static void setoption_command(char* args) {
     char word[128];
-    if (!split_word(args, word, sizeof word) || strcasecmp(word, "name") != 0) return;
+    if (!split_word(args, word, sizeof word) || !equal_nocase(word, "name")) return;
     const char* name = args;
     while (is_blank(*name)) name++;
-    if (strncasecmp(name, "hash", 4) != 0) {
+    if (!equal_nocase(name, "hash", 4)) {
         printf("unsupported option: %s\n", name);
         return;
     }
     // one separator after the four letters, then "value", one separator, the number
     const size_t len = strlen(name);
-    if (len < 10 || strncasecmp(name + 5, "value", 5) != 0) return;
+    if (len < 10 || !equal_nocase(name + 5, "value", 5)) return;
     int value = len > 11 ? read_int(name + 11) : 0;
     int size = value == 1 ? 16 : value <= 3 ? 4 : value >= 256 ? 256 : value;
     printf("setting hash size to %d\n", size);
@@ -97,17 +110,17 @@ static void setoption_command(char* args) {
 static void position_command(char* args) {
     char* p = args;
     undo_moves = 0;
-    if (strncasecmp(p, "startpos", 8) == 0) {
+    if (equal_nocase(p, "startpos", 8)) {
         setup_fen(start_fen);
         p += 8;
-    } else if (strncasecmp(p, "fen", 3) == 0) {
+    } else if (equal_nocase(p, "fen", 3)) {
         char* fen = strlen(p) > 4 ? p + 4 : p + strlen(p);
         setup_fen(fen);
         p = strchr(fen, 'm');
         if (!p) return;
     }
     while (is_blank(*p)) p++;
-    if (strncasecmp(p, "moves", 5) != 0) return;
+    if (!equal_nocase(p, "moves", 5)) return;
     p += 5;
     while (is_blank(*p)) p++;
     while (*p) {
@@ -150,7 +163,8 @@ static void go_command(char* args) {
     movestogo = 0;
     const char* k;
     if (strstr(args, "ponder")) search_flags = ponder_flag;
-    if (strstr(args, "infinite")) search_flags = (search_flags & ponder_flag) ? 3 : infinite_flag;
+    if (strstr(args, "infinite"))
+        search_flags = (search_flags & ponder_flag) ? infinite_flag | ponder_flag : infinite_flag;
     if ((k = strstr(args, "wtime")) && side == 0) time_left = go_number(k, "wtime");
     if ((k = strstr(args, "btime")) && side == 1) time_left = go_number(k, "btime");
     if ((k = strstr(args, "movestogo"))) {
@@ -201,11 +215,12 @@ static void bare_move(char* args) {
     printf("illegal command: %s\n", args);
 }
 
-int dispatch_command(char* line) {
+void dispatch_command(char* line) {
     char word[128];
-    if (!split_word(line, word, sizeof word)) return 0;  // empty line, or a first word of 128+ characters
+    if (!split_word(line, word, sizeof word)) return;  // empty line, or a first word of 128+ characters
     for (const command_word& c : command_words) {
-        if (strcasecmp(word, c.word) != 0) continue;
+        if (!equal_nocase(word, c.word)) continue;
+        // clang-format off
         switch (c.id) {
             case cmd_uci: uci_command(); break;
             case cmd_isready: printf("readyok\n"); break;
@@ -230,8 +245,8 @@ int dispatch_command(char* line) {
             case cmd_setboard: undo_moves = 0; setup_fen(line); break;
             case cmd_undo: undo_command(); break;
         }
-        return 0;
+        // clang-format on
+        return;
     }
     bare_move(line);
-    return 0;
 }

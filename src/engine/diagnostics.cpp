@@ -44,14 +44,13 @@ void perft_command(const char* args) {
     undo_moves = 0;
     uint32_t t0 = get_ms();
     ply = 0;
-    nodes = 0;
-    perft(depth);
+    const int64_t count = perft(depth);
     uint32_t elapsed = get_ms() - t0;
     if (elapsed == 0)
-        printf("Nodes: %lld   time: %d.%d   Nodes/sec: %lld\n", (long long)nodes, 0, 1, (long long)nodes * 1000);
+        printf("Nodes: %lld   time: %d.%d   Nodes/sec: %lld\n", (long long)count, 0, 1, (long long)count * 1000);
     else
-        printf("Nodes: %lld   time: %u.%u   Nodes/sec: %lld\n", (long long)nodes, elapsed / 1000, elapsed % 1000,
-               (long long)(nodes / elapsed * 1000));
+        printf("Nodes: %lld   time: %u.%u   Nodes/sec: %lld\n", (long long)count, elapsed / 1000, elapsed % 1000,
+               (long long)(count / elapsed * 1000));
 }
 
 static void print_attack_table(const uint8_t* table) {

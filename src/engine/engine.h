@@ -1,12 +1,25 @@
 // The command loop, the protocol and diagnostic commands, clock and input.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "search/search.h"
 
 inline constexpr const char* engine_name = "Velmor";
-inline constexpr const char* engine_version = "0.5.1";
+// The build passes the contents of the top-level VERSION file.
+#ifndef VELMOR_VERSION
+#error "VELMOR_VERSION is not defined: build with CMake, which reads it from VERSION"
+#endif
+inline constexpr const char* engine_version = VELMOR_VERSION;
+
+// Start-up: the geometry and exchange tables, the 4 MB table, the start
+// position. On a failed allocation it ends the program with status 1.
+void init_engine();
+// Every global back to its state right after init_engine (the tables built
+// once stay): for tests, fuzzers and benchmarks that run many sessions in
+// one process.
+void reset_engine();
 
 inline constexpr int input_line_size = 4096;
 extern char input_line[input_line_size];
@@ -19,10 +32,26 @@ int read_line(char* buffer, int size);
 // Waits up to timeout_ms for it; a negative timeout waits for ever.
 int input_ready(int timeout_ms = 0);
 int handle_search_input();
+
+// ---- what differs between systems (platform.cpp) ----
+// True when a read of standard input would not block (bytes waiting or its
+// end), waiting up to timeout_ms for it; a negative timeout waits for ever.
+bool stdin_wait(int timeout_ms);
+// Reads what is waiting (blocking until something is), at most size bytes;
+// 0 or less at the end of input. On Windows CR LF arrives as LF.
+int stdin_read(char* buffer, int size);
+// Standard output unbuffered, and on Windows in binary mode, so that the
+// bytes written are the same on both systems.
+void setup_stdio();
+// Standard input becomes a pipe that never has data and never ends.
+void stdin_never_ready();
+// Standard output to the null device; returns what stdout_restore needs.
+int stdout_to_null();
+void stdout_restore(int saved);
 void print_nodes_info();
 void allocate_time();
 
-int dispatch_command(char* line);
+void dispatch_command(char* line);
 
 // Command-level moves (move, a bare move) that undo may take back; any
 // command that reuses the ply records or sets up a position clears it.
@@ -34,6 +63,9 @@ void bench();
 
 // ---- command helpers shared by the command files ----
 int read_int(const char* text);  // strtol, clamped to int; no number gives 0
+// The first n characters (all when n is not given) agree, ASCII letters
+// compared without regard to case, as strncasecmp does in the C locale.
+bool equal_nocase(const char* a, const char* b, size_t n = SIZE_MAX);
 // Splits off the first blank-delimited word; the rest of the line, if any,
 // is moved to the line's start. False for an empty line or an over-long word.
 bool split_word(char* line, char* word, int word_size);

@@ -35,12 +35,15 @@ inline constexpr int endgame_material = 2730;
 inline constexpr int full_material = 8460;
 
 int evaluate();
+// Attack tables and the pawn cache back to their start-up state.
+void eval_state_clear();
+void pawn_cache_clear();
 void eval_reset();
 void eval_pawns();
 void eval_pieces();
 void eval_king_safety();
 void eval_development();
-int passed_pawn_value(int colour, int square, int rank);
+int passed_pawn_value(int colour, int square);
 int hung_value(int colour);
 
 // ---- tables: [colour][0x88 square], black mirrored by square ^ 0x70 ----

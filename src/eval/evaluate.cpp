@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "eval.h"
 
 uint8_t attack_store[max_plies][2][attack_margin + 128 + attack_margin];
@@ -6,6 +8,12 @@ int32_t mg[2], eg[2];
 int32_t king_danger[2];
 int16_t file_pawns[2][10];
 int16_t back_pawn_rank[2][10];
+
+void eval_state_clear() {
+    memset(attack_store, 0, sizeof attack_store);
+    attack_point_at(0);
+    pawn_cache_clear();
+}
 
 // The clearing of the attack tables and the reset of the pawn file data are
 // done by eval_pawns, which writes both whole from its cache entry (an entry
@@ -43,9 +51,11 @@ int evaluate() {
 void eval_development() {
     if (ply_info[ply].material <= endgame_material) return;
 
-    int n = (board[1] == 2) + (board[6] == 2) + (board[2] == 3) + (board[5] == 3) + ((castle & 3) != 0);
+    int n = (board[1] == white_knight) + (board[6] == white_knight) + (board[2] == white_bishop) +
+            (board[5] == white_bishop) + ((castle & castle_white) != 0);
     mg[0] -= development_penalty[n];
-    n = (board[113] == 10) + (board[118] == 10) + (board[114] == 11) + (board[117] == 11) + ((castle & 12) != 0);
+    n = (board[113] == black_knight) + (board[118] == black_knight) + (board[114] == black_bishop) +
+        (board[117] == black_bishop) + ((castle & castle_black) != 0);
     mg[1] -= development_penalty[n];
 
     for (int sq = 0x42; sq <= 0x45; sq++)  // c5..f5
@@ -54,8 +64,8 @@ void eval_development() {
         if (attack_ptr[1][sq] & atk_pawn) mg[1] += 5;
 
     int wk = king_square(0), bk = king_square(1);
-    if ((wk == 5 || wk == 6) && (board[7] == 4 || board[6] == 4)) mg[0] -= 60;
-    if ((wk == 2 || wk == 3) && (board[0] == 4 || board[1] == 4)) mg[0] -= 60;
-    if ((bk == 117 || bk == 118) && (board[119] == 12 || board[118] == 12)) mg[1] -= 60;
-    if ((bk == 114 || bk == 115) && (board[112] == 12 || board[113] == 12)) mg[1] -= 60;
+    if ((wk == 5 || wk == 6) && (board[7] == white_rook || board[6] == white_rook)) mg[0] -= 60;
+    if ((wk == 2 || wk == 3) && (board[0] == white_rook || board[1] == white_rook)) mg[0] -= 60;
+    if ((bk == 117 || bk == 118) && (board[119] == black_rook || board[118] == black_rook)) mg[1] -= 60;
+    if ((bk == 114 || bk == 115) && (board[112] == black_rook || board[113] == black_rook)) mg[1] -= 60;
 }

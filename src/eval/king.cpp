@@ -9,9 +9,9 @@
 static constexpr auto shield_value = [] {
     std::array<std::array<std::array<int, 33>, 2>, 2> t{};
     for (int c = 0; c < 2; c++) {
-        t[0][c][PAWN | (c << 3)] = 18;
-        t[0][c][KNIGHT | (c << 3)] = 2;
-        t[0][c][BISHOP | (c << 3)] = 6;
+        t[0][c][piece_of(PAWN, c)] = 18;
+        t[0][c][piece_of(KNIGHT, c)] = 2;
+        t[0][c][piece_of(BISHOP, c)] = 6;
         for (int v = 0; v < 33; v++) t[1][c][v] = t[0][c][v] / 2;
     }
     return t;

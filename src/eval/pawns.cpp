@@ -6,9 +6,9 @@
 
 static inline void enter(uint8_t* table, int sq, int flag) { table[sq] = (uint8_t)((table[sq] | flag) + 1); }
 
-int passed_pawn_value(int c, int s, int /*rank*/) {
+int passed_pawn_value(int c, int s) {
     const int a = passed_bonus[relative_rank[c][s]], forward = c == 0 ? 16 : -16;
-    const int own_pawn = c == 0 ? 1 : 9;
+    const int own_pawn = piece_of(PAWN, c);
 
     int v = board[s + forward] == empty ? a : a / 2;
     const int support[2][4] = {{-15, -17, 1, -1}, {15, 17, 1, -1}};
@@ -40,6 +40,8 @@ struct pawn_entry {
 static constexpr int pawn_cache_size = 1024;
 static pawn_entry pawn_cache[pawn_cache_size];
 
+void pawn_cache_clear() { memset(pawn_cache, 0, sizeof pawn_cache); }
+
 static void pawn_structure(pawn_entry& e, const square_table* const table[2]) {
     memset(e.attacks, 0, sizeof e.attacks);
     for (int c = 0; c < 2; c++) {
@@ -52,7 +54,7 @@ static void pawn_structure(pawn_entry& e, const square_table* const table[2]) {
         }
     }
     for (int c = 0; c < 2; c++)
-        for (int s = next_list[0xb1 | (c << 3)]; s <= 127; s = next_list[s]) {
+        for (int s = next_list[0xb0 | piece_of(PAWN, c)]; s <= 127; s = next_list[s]) {
             int f = s & 15, rk = s >> 4;
             e.mg[c] += 90 + (*table[c])[c][s];
             e.eg[c] += 100 + pawn_pst_eg[c][s];
@@ -67,7 +69,7 @@ static void pawn_structure(pawn_entry& e, const square_table* const table[2]) {
     for (int c = 0; c < 2; c++) {
         const int16_t* own_back = e.back_pawn_rank[c];
         const int16_t* enemy_back = e.back_pawn_rank[c ^ 1];
-        for (int s = next_list[0xb1 | (c << 3)]; s <= 127; s = next_list[s]) {
+        for (int s = next_list[0xb0 | piece_of(PAWN, c)]; s <= 127; s = next_list[s]) {
             int f = s & 15, rk = s >> 4;
             if (e.file_pawns[c][f + 1] > 1) {
                 e.mg[c] -= 4;
@@ -121,7 +123,7 @@ void eval_pawns() {
         r.pawns[c] = e.pawns[c];
         for (int i = 0; i < e.passed_count[c]; i++) {
             int s = e.passed[c][i];
-            int v = passed_pawn_value(c, s, s >> 4);
+            int v = passed_pawn_value(c, s);
             mg[c] += v / 2;
             eg[c] += v;
         }

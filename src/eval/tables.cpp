@@ -13,6 +13,7 @@ static constexpr square_table from_grid(const grid& g) {
     return t;
 }
 
+// clang-format off
 constexpr square_table knight_pst = from_grid({
     -20, -15, -10, -10, -10, -10, -15, -20,
     -15,  -5,   2,   2,   2,   0,  -5, -15,
@@ -152,6 +153,7 @@ constexpr int32_t development_penalty[6] = {0, 10, 21, 41, 65, 100};
 constexpr uint8_t attack_kind_danger[32] = {
     0, 0, 0, 0,  0, 0, 1, 1,  0, 1, 2, 2,  2, 3, 3, 3,   // no king
     0, 0, 0, 0,  1, 1, 2, 2,  2, 3, 3, 3,  3, 3, 3, 3};  // with the king
+// clang-format on
 
 static_assert(knight_pst[0][0x64] == 2 && knight_pst[0][0x65] == 0);  // c7, f7
 static_assert(rook_pst[0][0x57] == 6 && rook_pst[1][0x27] == 6);      // h6, and h3 for black

@@ -33,7 +33,7 @@ static inline void add_step_captures(move_entry* ml, int& n, int from, const int
     }
 }
 
-int generate_captures() {
+void generate_captures() {
     move_entry* ml = move_list.data();
     int n = ply_info[ply].moves_start;
     const int s = side, xs = xside, base = 0xb0 | (s << 3);
@@ -51,7 +51,7 @@ int generate_captures() {
     }
 
     const int* pd = pawn_dirs[s];
-    const int push = pd[2], enemy_pawn = PAWN | (xs << 3);
+    const int push = pd[2], enemy_pawn = piece_of(PAWN, xs);
     for (int from = next_list[base | PAWN]; from <= 127; from = next_list[from]) {
         bool last = relative_rank[s][from] == 6;
         for (int c = 0; c < 2; c++) {
@@ -66,5 +66,4 @@ int generate_captures() {
     }
 
     ply_info[ply + 1].moves_start = n;
-    return 0;
 }

@@ -12,14 +12,14 @@ int find_checkers() {
 
     for (int i = 0; i < 8; i++) {
         int t = k + knight_dirs[i];
-        if (board[t] == (KNIGHT | (xs << 3))) {
+        if (board[t] == piece_of(KNIGHT, xs)) {
             evasion_targets[t]++;
             count++;
         }
     }
     for (int pass = 0; pass < 2; pass++) {
         const int* dirs = pass == 0 ? rook_dirs : bishop_dirs;
-        int slider = (pass == 0 ? ROOK : BISHOP) | (xs << 3), q = QUEEN | (xs << 3);
+        int slider = piece_of(pass == 0 ? ROOK : BISHOP, xs), q = piece_of(QUEEN, xs);
         for (int i = 0; dirs[i]; i++) {
             int d = dirs[i], e = k + d;
             while (board[e] == empty) e += d;
@@ -32,13 +32,13 @@ int find_checkers() {
     }
     if (side == 0) {
         for (int d : {15, 17})
-            if (board[k + d] == 9) {
+            if (board[k + d] == black_pawn) {
                 evasion_targets[k + d]++;
                 count++;
             }
     } else {
         for (int d : {-15, -17})
-            if (board[k + d] == 1) {
+            if (board[k + d] == white_pawn) {
                 evasion_targets[k + d]++;
                 count++;
             }
@@ -58,7 +58,7 @@ static inline void add_pawn_move(move_entry* ml, int& n, int m, bool promotes) {
     ml[n++].move = m | promo_bishop;
 }
 
-int generate_evasions() {
+void generate_evasions() {
     move_entry* ml = move_list.data();
     int n = ply_info[ply].moves_start;
     const int s = side, xs = xside, base = 0xb0 | (s << 3);
@@ -97,7 +97,7 @@ int generate_evasions() {
         }
 
         const int* pd = pawn_dirs[s];
-        const int push = pd[2], enemy_pawn = PAWN | (xs << 3);
+        const int push = pd[2], enemy_pawn = piece_of(PAWN, xs);
         for (int from = next_list[base | PAWN]; from <= 127; from = next_list[from]) {
             const int rr = relative_rank[s][from];
             for (int c = 0; c < 2; c++) {
@@ -123,5 +123,4 @@ int generate_evasions() {
     }
 
     ply_info[ply + 1].moves_start = n;
-    return 0;
 }

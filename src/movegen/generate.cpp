@@ -35,7 +35,7 @@ static_assert(bishop_dirs[0] == 15 && bishop_dirs[1] == 17 && bishop_dirs[2] == 
 static_assert(rook_dirs[0] == -1 && rook_dirs[1] == 1 && rook_dirs[2] == 16 && rook_dirs[3] == -16);
 static_assert(queen_dirs[0] == -1 && queen_dirs[3] == -16 && queen_dirs[4] == 15 && queen_dirs[7] == -17);
 
-int generate_moves() {
+void generate_moves() {
     move_entry* ml = move_list.data();
     int n = ply_info[ply].moves_start;
     const int s = side, xs = xside, base = 0xb0 | (s << 3);
@@ -50,23 +50,23 @@ int generate_moves() {
     // Castling also needs the king and the rook on their squares: rights read
     // from a FEN need not be backed by the pieces.
     if (s == 0) {
-        if ((castle & 1) && board[5] == empty && board[6] == empty && board[4] == 6 && board[7] == 4 &&
-            !attacked(1, 4) && !attacked(1, 5))
-            ml[n++].move = 0x800406;
-        if ((castle & 2) && board[1] == empty && board[2] == empty && board[3] == empty && board[4] == 6 &&
-            board[0] == 4 && !attacked(1, 4) && !attacked(1, 3))
-            ml[n++].move = 0x800402;
+        if ((castle & castle_white_king) && board[5] == empty && board[6] == empty && board[4] == white_king &&
+            board[7] == white_rook && !attacked(1, 4) && !attacked(1, 5))
+            ml[n++].move = move_castle | 0x0406;
+        if ((castle & castle_white_queen) && board[1] == empty && board[2] == empty && board[3] == empty &&
+            board[4] == white_king && board[0] == white_rook && !attacked(1, 4) && !attacked(1, 3))
+            ml[n++].move = move_castle | 0x0402;
     } else {
-        if ((castle & 4) && board[117] == empty && board[118] == empty && board[116] == 14 && board[119] == 12 &&
-            !attacked(0, 116) && !attacked(0, 117))
-            ml[n++].move = 0x807476;
-        if ((castle & 8) && board[113] == empty && board[114] == empty && board[115] == empty &&
-            board[116] == 14 && board[112] == 12 && !attacked(0, 116) && !attacked(0, 115))
-            ml[n++].move = 0x807472;
+        if ((castle & castle_black_king) && board[117] == empty && board[118] == empty && board[116] == black_king &&
+            board[119] == black_rook && !attacked(0, 116) && !attacked(0, 117))
+            ml[n++].move = move_castle | 0x7476;
+        if ((castle & castle_black_queen) && board[113] == empty && board[114] == empty && board[115] == empty &&
+            board[116] == black_king && board[112] == black_rook && !attacked(0, 116) && !attacked(0, 115))
+            ml[n++].move = move_castle | 0x7472;
     }
 
     const int* pd = pawn_dirs[s];
-    const int push = pd[2], enemy_pawn = PAWN | (xs << 3);
+    const int push = pd[2], enemy_pawn = piece_of(PAWN, xs);
     for (int from = next_list[base | PAWN]; from <= 127; from = next_list[from]) {
         for (int c = 0; c < 2; c++) {
             int t = from + pd[c], v = board[t];
@@ -107,5 +107,4 @@ int generate_moves() {
     }
 
     ply_info[ply + 1].moves_start = n;
-    return 0;
 }

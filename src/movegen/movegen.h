@@ -15,9 +15,11 @@ inline constexpr int rook_dirs[5] = {-1, 1, 16, -16, 0};
 inline constexpr int queen_dirs[9] = {-1, 1, 16, -16, 15, 17, -15, -17, 0};
 // capture toward the a-file, capture toward the h-file, push
 inline constexpr int pawn_dirs[2][3] = {{15, 17, 16}, {-17, -15, -16}};
+// clang-format off
 inline constexpr const int* piece_dirs[16] = {
     nullptr,    pawn_dirs[0], knight_dirs, bishop_dirs, rook_dirs, queen_dirs, king_dirs, nullptr,
     nullptr,    pawn_dirs[1], knight_dirs, bishop_dirs, rook_dirs, queen_dirs, king_dirs, nullptr};
+// clang-format on
 
 // Rank counted from each side's first rank; 0 on off-board square numbers.
 inline constexpr std::array<std::array<int32_t, 128>, 2> relative_rank = [] {
@@ -63,13 +65,13 @@ inline int move_exposes_king(int m, int was_in_check) {
     const int v = board[t];
     if ((v >> 3) != side) return 0;
     const int kind = v & 7;
-    return kind == QUEEN || kind == ((line.attack_mask & 8) ? BISHOP : ROOK);
+    return kind == QUEEN || kind == ((line.attack_mask & piece_attack_bit[BISHOP]) ? BISHOP : ROOK);
 }
 
 // ---- generators: write the current ply's list, end in ply_info[ply + 1] ----
-int generate_moves();
-int generate_captures();
-int generate_evasions();
+void generate_moves();
+void generate_captures();
+void generate_evasions();
 int find_checkers();
 extern uint8_t evasion_targets[128];
 
@@ -84,6 +86,12 @@ int swap_gain(int x, int y, int v);
 void build_swap_table();
 int quicksee(int move);
 
-// ---- perft: counts every legal node of every level into nodes ----
+// ---- move text to move, and whether the position can be played ----
+// The generated move whose text this is (promotion letter in either case), or 0.
+int parse_move(const char* text);
+// Why the current position cannot be generated, evaluated or searched, or null.
+const char* position_unplayable();
+
+// ---- perft: the number of legal nodes of every level below this one ----
 inline constexpr int perft_max_depth = 50;
-int perft(int depth);
+int64_t perft(int depth);

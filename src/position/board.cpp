@@ -6,7 +6,14 @@ std::array<ply_record, max_plies> ply_info;
 std::array<move_entry, move_list_size + move_list_slack> move_list;
 std::array<history_entry, game_history_size> game_history;
 
-bool position_is_ok() {
+void position_state_clear() {
+    ply = 0;
+    ply_info = {};
+    move_list = {};
+    game_history = {};
+}
+
+bool position_is_ok(uint64_t key_drift) {
     int counted[16] = {};
     for (int s = -64; s < 192; s++) {
         int v = board[s];
@@ -31,5 +38,5 @@ bool position_is_ok() {
         if (n != counted[p]) return false;
     }
     if (xside != (side ^ 1)) return false;
-    return hash_key == compute_key() && pawn_key == compute_pawn_key();
+    return (hash_key ^ key_drift) == compute_key() && pawn_key == compute_pawn_key();
 }

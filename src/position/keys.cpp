@@ -47,3 +47,10 @@ uint64_t compute_pawn_key() {
         for (int q = next_list[0xb0 | c]; q <= 127; q = next_list[q]) key ^= piece_keys[c * 128 + q];
     return key;
 }
+
+int compute_material() {
+    int material = 0;
+    for (int s = 0; s < 128; s++)
+        if (square_is_ok(s) && board[s] != empty && (board[s] & 7) != KING) material += piece_value[board[s]];
+    return material;
+}

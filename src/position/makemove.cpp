@@ -6,14 +6,16 @@ struct castle_rook {
 };
 static inline castle_rook castling_rook(int king_to) {
     switch (king_to) {
-        case 6: return {7, 5, 4};
-        case 2: return {0, 3, 4};
-        case 118: return {119, 117, 12};
-        default: return {112, 115, 12};
+        case 6: return {7, 5, white_rook};
+        case 2: return {0, 3, white_rook};
+        case 118: return {119, 117, black_rook};
+        default: return {112, 115, black_rook};
     }
 }
 
-int make_move(int m) {
+void make_move(int m) {
+    assert(square_is_ok(move_from(m)) && square_is_ok(move_to(m)));
+    [[maybe_unused]] const uint64_t drift = debug_key_drift();
     ply_record& r = ply_info[ply];
     int from = move_from(m), to = move_to(m), s = side;
 
@@ -36,7 +38,7 @@ int make_move(int m) {
         if (m & move_ep) {
             int e = s == 0 ? to - 16 : to + 16;
             list_remove(e);
-            r.captured = s == 0 ? 9 : 1;
+            r.captured = s == 0 ? black_pawn : white_pawn;
             board[e] = empty;
             key ^= piece_keys[r.captured * 128 + e];
             pawn_key ^= piece_keys[r.captured * 128 + e];
@@ -50,11 +52,11 @@ int make_move(int m) {
 
     int q = p;
     if (m & promo_mask) {
-        q = promo_kind[(m >> 16) & 15] | (s << 3);
+        q = piece_of(promo_kind[(m >> 16) & 15], s);
         board[to] = q;
         list_remove(from);
         list_insert(to, q);
-        material += piece_value[q] - piece_value[1];
+        material += piece_value[q] - piece_value[PAWN];
     } else {
         board[to] = p;
         list_move(from, to);
@@ -71,16 +73,16 @@ int make_move(int m) {
         key ^= piece_keys[cr.code * 128 + cr.from] ^ piece_keys[cr.code * 128 + cr.to];
     }
 
-    if (board[to] == 1 && to == from + 32) enpassant = from + 16;
-    else if (board[to] == 9 && to == from - 32) enpassant = from - 16;
+    if (board[to] == white_pawn && to == from + 32) enpassant = from + 16;
+    else if (board[to] == black_pawn && to == from - 32) enpassant = from - 16;
 
     if (castle) {
-        if (from == 4) castle &= ~3;
-        else if (from == 116) castle &= ~12;
-        if (to == 0 || from == 0) castle &= ~2;
-        if (to == 7 || from == 7) castle &= ~1;
-        if (to == 112 || from == 112) castle &= ~8;
-        if (to == 119 || from == 119) castle &= ~4;
+        if (from == 4) castle &= ~castle_white;
+        else if (from == 116) castle &= ~castle_black;
+        if (to == 0 || from == 0) castle &= ~castle_white_queen;
+        if (to == 7 || from == 7) castle &= ~castle_white_king;
+        if (to == 112 || from == 112) castle &= ~castle_black_queen;
+        if (to == 119 || from == 119) castle &= ~castle_black_king;
         if (castle != r.saved_castle) key ^= castle_keys[r.saved_castle] ^ castle_keys[castle];
     }
     hash_key = key;
@@ -90,10 +92,12 @@ int make_move(int m) {
     xside ^= 1;
     total_ply++;
     game_history[total_ply] = {m, hash_key};
-    return 0;
+    assert(position_is_ok(drift));
 }
 
-int unmake_move(int m) {
+void unmake_move(int m) {
+    assert(square_is_ok(move_from(m)) && square_is_ok(move_to(m)));
+    [[maybe_unused]] const uint64_t drift = debug_key_drift();
     side ^= 1;
     xside ^= 1;
     ply--;
@@ -111,8 +115,8 @@ int unmake_move(int m) {
     board[to] = empty;
     if (m & promo_mask) {
         list_remove(to);
-        list_insert(from, 1 | (s << 3));
-        board[from] = 1 | (s << 3);
+        list_insert(from, piece_of(PAWN, s));
+        board[from] = piece_of(PAWN, s);
     } else {
         list_move(to, from);
         board[from] = x;
@@ -123,11 +127,11 @@ int unmake_move(int m) {
             // by the mover, not by the rank: an e.p. square read from a FEN
             // need not lie on the sixth or third rank
             if (s == 0) {
-                list_insert(to - 16, 9);
-                board[to - 16] = 9;
+                list_insert(to - 16, black_pawn);
+                board[to - 16] = black_pawn;
             } else {
-                list_insert(to + 16, 1);
-                board[to + 16] = 1;
+                list_insert(to + 16, white_pawn);
+                board[to + 16] = white_pawn;
             }
         } else {
             board[to] = r.captured;
@@ -141,10 +145,11 @@ int unmake_move(int m) {
         board[cr.from] = cr.code;
         list_move(cr.to, cr.from);
     }
-    return 0;
+    assert(position_is_ok(drift));
 }
 
-int make_null_move() {
+void make_null_move() {
+    [[maybe_unused]] const uint64_t drift = debug_key_drift();
     ply_record& r = ply_info[ply];
     ply_info[ply + 1].material = r.material;
     ply++;
@@ -161,10 +166,11 @@ int make_null_move() {
     enpassant = no_ep_square;
     side ^= 1;
     xside ^= 1;
-    return 0;
+    assert(position_is_ok(drift));
 }
 
-int unmake_null_move() {
+void unmake_null_move() {
+    [[maybe_unused]] const uint64_t drift = debug_key_drift();
     ply--;
     const ply_record& r = ply_info[ply];
     hash_key = r.saved_key;
@@ -174,5 +180,5 @@ int unmake_null_move() {
     total_ply--;
     side ^= 1;
     xside ^= 1;
-    return 0;
+    assert(position_is_ok(drift));
 }

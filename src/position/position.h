@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 
 // Squares: square = rank * 16 + file (a1 = 0, h1 = 7, a8 = 112, h8 = 119);
@@ -12,6 +13,12 @@ inline constexpr bool square_is_ok(int s) { return (s & ~0x77) == 0; }
 // (0 white, 1 black, 2 empty, 4 off board), so an enemy test never passes on
 // an empty or off-board cell.
 enum piece_kind : int { PAWN = 1, KNIGHT = 2, BISHOP = 3, ROOK = 4, QUEEN = 5, KING = 6 };
+inline constexpr int piece_of(int kind, int colour) { return kind | (colour << 3); }
+inline constexpr int white_pawn = 1, white_knight = 2, white_bishop = 3, white_rook = 4, white_queen = 5,
+                     white_king = 6;
+inline constexpr int black_pawn = 9, black_knight = 10, black_bishop = 11, black_rook = 12, black_queen = 13,
+                     black_king = 14;
+static_assert(piece_of(PAWN, 1) == black_pawn && piece_of(KING, 0) == white_king);
 inline constexpr int empty = 16;
 inline constexpr int off_board = 32;
 inline constexpr int no_ep_square = 192;
@@ -34,14 +41,24 @@ inline constexpr int move_from(int m) { return (m >> 8) & 255; }
 // Promotion bits -> piece kind, indexed by (m >> 16) & 15.
 inline constexpr int promo_kind[16] = {0, KNIGHT, BISHOP, 0, ROOK, 0, 0, 0, QUEEN, 0, 0, 0, 0, 0, 0, 0};
 
+// clang-format off
 inline constexpr int piece_value[18] = {0, 100, 330, 330, 530, 1050, 10000, 0, 0,
                                         100, 330, 330, 530, 1050, 10000, 0, 0, 0};
+// clang-format on
+
+// Castling rights, as the FEN letters K, Q, k, q.
+inline constexpr int castle_white_king = 1;
+inline constexpr int castle_white_queen = 2;
+inline constexpr int castle_black_king = 4;
+inline constexpr int castle_black_queen = 8;
+inline constexpr int castle_white = castle_white_king | castle_white_queen;
+inline constexpr int castle_black = castle_black_king | castle_black_queen;
 
 struct position_t {
     uint8_t board_cells[256];  // board[-64..191]; margins and 0x88 holes hold off_board
     uint8_t next_cells[256];   // link records for index -64..191: next ...
     uint8_t prev_cells[256];   // ... and prev; heads at 0xb0 | code
-    int32_t castle;            // 1 K, 2 Q, 4 k, 8 q
+    int32_t castle;            // castle_* bits below
     int32_t side;
     int32_t xside;
     int32_t enpassant;         // square passed by a double step, or no_ep_square
@@ -67,6 +84,7 @@ inline constexpr uint64_t& pawn_key = position.pawn_key;
 inline int king_square(int s) { return next_list[0xb6 | (s << 3)]; }
 
 inline void list_insert(int s, int p) {
+    assert(square_is_ok(s) && p >= 1 && p <= 14);
     int h = 0xb0 | p;
     next_list[s] = next_list[h];
     prev_list[s] = h;
@@ -75,6 +93,7 @@ inline void list_insert(int s, int p) {
 }
 
 inline void list_remove(int s) {
+    assert(square_is_ok(s));
     next_list[prev_list[s]] = next_list[s];
     prev_list[next_list[s]] = prev_list[s];
     next_list[s] = 0;
@@ -82,6 +101,7 @@ inline void list_remove(int s) {
 }
 
 inline void list_move(int from, int to) {
+    assert(square_is_ok(from) && square_is_ok(to));
     next_list[to] = next_list[from];
     prev_list[to] = prev_list[from];
     next_list[prev_list[to]] = to;
@@ -138,24 +158,24 @@ extern const std::array<uint64_t, 16> castle_keys;
 extern const std::array<uint64_t, 15 * 128> piece_keys;
 uint64_t compute_key();
 uint64_t compute_pawn_key();
+// The material figure of a ply record: every piece but the kings, by piece_value.
+int compute_material();
 
 // ---- setup ----
 extern const char start_fen[];
-void init_engine();
 void clear_position();
 int setup_fen(const char* text);
-// Why the current position cannot be generated, evaluated or searched, or null.
-const char* position_unplayable();
+// Back to the state of a fresh start: ply 0, empty records, buffer and history.
+void position_state_clear();
 
 // ---- make / unmake ----
-int make_move(int m);
-int unmake_move(int m);
-int make_null_move();
-int unmake_null_move();
+void make_move(int m);
+void unmake_move(int m);
+void make_null_move();
+void unmake_null_move();
 
-// ---- move text ----
+// ---- move text (parse_move, which needs the generator, is in movegen) ----
 const char* move_text(int m);
-int parse_move(const char* text);
 
 // ---- repetition ----
 int is_repetition();
@@ -163,5 +183,14 @@ int is_repetition();
 // ---- diagnostics ----
 void print_board();
 void print_lists();
-// Recomputes keys, lists and king squares from the board (self-check).
-bool position_is_ok();
+// Recomputes keys, lists and king squares from the board (self-check). The
+// key may differ from a fresh computation by key_drift: a refused FEN leaves
+// a key of 0, and moves made from there keep that difference.
+bool position_is_ok(uint64_t key_drift = 0);
+// Debug builds check the position after every make, unmake and null move:
+// the drift before the move is what the key may differ by after it.
+#ifdef NDEBUG
+inline uint64_t debug_key_drift() { return 0; }
+#else
+inline uint64_t debug_key_drift() { return hash_key ^ compute_key(); }
+#endif

@@ -1,26 +1,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "eval/eval.h"
-#include "movegen/movegen.h"
 #include "position.h"
-#include "search/search.h"
 
 const char start_fen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 2";
-
-void init_engine() {
-    max_depth = 50;
-    ply_info[0].moves_start = 0;
-    ply_info[1].moves_start = 0;
-    ply = 0;
-    uci_mode = 0;
-    clear_position();
-    hash_init();
-    build_king_distance();
-    build_delta_table();
-    build_swap_table();
-    setup_fen(start_fen);
-}
 
 void clear_position() {
     memset(position.board_cells, off_board, sizeof position.board_cells);
@@ -41,10 +24,12 @@ void clear_position() {
 
 static int fen_piece_code(char c) {
     switch (c) {
+        // clang-format off
         case 'P': return 1; case 'N': return 2; case 'B': return 3;
         case 'R': return 4; case 'Q': return 5; case 'K': return 6;
         case 'p': return 9; case 'n': return 10; case 'b': return 11;
         case 'r': return 12; case 'q': return 13; case 'k': return 14;
+        // clang-format on
         default: return 0;
     }
 }
@@ -111,17 +96,4 @@ int setup_fen(const char* text) {
     hash_key = compute_key();
     pawn_key = compute_pawn_key();
     return 0;
-}
-
-const char* position_unplayable() {
-    for (int s = 0; s < 2; s++) {
-        int k = king_square(s);
-        if (k > 127 || next_list[k] <= 127) return "needs exactly one king of each colour";
-        int n = 0;
-        for (int p = 1; p <= 6; p++)
-            for (int q = next_list[0xb0 | p | (s << 3)]; q <= 127; q = next_list[q]) n++;
-        if (n > 16) return "more than sixteen pieces of one colour";
-    }
-    if (in_check(xside)) return "the side not to move is in check";
-    return nullptr;
 }

@@ -4,7 +4,7 @@
 uint32_t history[2][128][128];
 uint32_t max_hist;
 
-int score_moves(int hash_move) {
+void score_moves(int hash_move) {
     ply_record& r = ply_info[ply];
     const int end = ply_info[ply + 1].moves_start;
     for (int i = r.moves_start; i < end; i++) {
@@ -28,10 +28,9 @@ int score_moves(int hash_move) {
         }
     }
     r.moves_last = end - 1;
-    return 0;
 }
 
-int score_captures() {
+void score_captures() {
     ply_record& r = ply_info[ply];
     const int end = ply_info[ply + 1].moves_start;
     for (int i = r.moves_start; i < end; i++) {
@@ -45,7 +44,6 @@ int score_captures() {
         }
     }
     r.moves_last = end - 1;
-    return 0;
 }
 
 // Hands out the best-scored entry (the nearest to the start among equals),

@@ -5,6 +5,16 @@
 #include "movegen/movegen.h"
 #include "search.h"
 
+int64_t nodes;
+int stop_search;
+uint32_t stop_time;
+uint32_t search_start;
+uint32_t last_info_time;
+int search_flags;
+int32_t time_left;
+int32_t movestogo;
+int uci_mode;
+
 int32_t pv[max_plies][max_plies + 1];
 int32_t pv_length[max_plies];
 int32_t root_pv_length;
@@ -20,15 +30,34 @@ void reset_search() {
     ply = 0;
     hash_next_age();
     counters = {};
-    int material = 0;
-    for (int s = 0; s < 128; s++)
-        if (square_is_ok(s) && board[s] != empty && (board[s] & 7) != KING) material += piece_value[board[s]];
-    ply_info[0].material = material;
+    ply_info[0].material = compute_material();
     memset(pv, 0, sizeof pv);
     memset(pv_length, 0, sizeof pv_length);
     root_pv_length = 0;
     memset(history, 0, sizeof history);
     search_start = get_ms();
+}
+
+void search_state_clear() {
+    nodes = 0;
+    stop_search = 0;
+    stop_time = 0;
+    search_start = 0;
+    last_info_time = 0;
+    search_flags = 0;
+    time_left = 0;
+    movestogo = 0;
+    uci_mode = 0;
+    memset(pv, 0, sizeof pv);
+    memset(pv_length, 0, sizeof pv_length);
+    root_pv_length = 0;
+    iter_depth = 0;
+    max_depth = 50;
+    root_moves = 0;
+    root_best_score = -mate_score;
+    memset(history, 0, sizeof history);
+    max_hist = 0;
+    counters = {};
 }
 
 // Row ply takes the move, then the child's row behind it.
@@ -58,7 +87,7 @@ int search_root(int depth, int alpha, int beta) {
             continue;
         }
         root_moves++;
-        const int new_depth = depth - 4 + (in_check(side) ? 4 : 0);
+        const int new_depth = depth - one_ply + (in_check(side) ? one_ply : 0);
         int score;
         if (root_moves == 1) {
             score = -search(new_depth, -beta, -alpha, 1);
@@ -92,7 +121,7 @@ void think() {
     int alpha = -mate_score, beta = mate_score, previous = 0, final_score = 0;
     for (int i = 1;;) {
         iter_depth = i;
-        int score = search_root(4 * i, alpha, beta);
+        int score = search_root(i * one_ply, alpha, beta);
         if (stop_search) {
             final_score = root_moves <= 1 ? previous : score;
             break;
@@ -100,7 +129,7 @@ void think() {
         if (score <= alpha || score >= beta) {  // aspiration failure: search again, open window
             print_pv(score);
             const int first = score;
-            score = search_root(4 * i, -mate_score, mate_score);
+            score = search_root(i * one_ply, -mate_score, mate_score);
             if (stop_search) {
                 final_score = root_moves <= 1 ? first : score;
                 break;
@@ -123,6 +152,21 @@ void think() {
     }
     print_pv(final_score);
     print_stats();
+}
+
+int bench_iterations(int& final_score) {
+    int j = 1;
+    for (; j <= max_depth; j++) {
+        iter_depth = j;
+        int score = search_root(j * one_ply, -mate_score, mate_score);
+        if (stop_search) {
+            if (root_moves > 1) final_score = score;
+            break;
+        }
+        if (j > 5) print_pv(score);
+        final_score = score;
+    }
+    return j;
 }
 
 void print_pv(int score) {
@@ -153,7 +197,8 @@ void print_stats() {
     if (elapsed == 0) elapsed = 1;
     printf("Time: %u.%03u  Nodes: %lld  Nps: %lld \n", elapsed / 1000, elapsed % 1000, (long long)nodes,
            (long long)(nodes / elapsed * 1000));
+    // kt stays in the line, always 0: no extension of ours counts under it
     printf("check %d  prom %d  p7 %d  single %d  mt %d  kt %d simple %d \n", counters.check, counters.prom,
-           counters.p7, counters.single, counters.mt, counters.kt, counters.simple);
+           counters.p7, counters.single, counters.mt, 0, counters.simple);
     printf("max hist: %u  iid_cnt: %d\n", max_hist, counters.iid_cnt);
 }

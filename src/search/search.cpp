@@ -18,7 +18,7 @@ int search(int depth, int alpha, int beta, int null_ok) {
     if (is_repetition()) return 0;
 
     // step 4-5: horizon
-    if (depth <= 3 || ply > max_search_ply) return quiesce(alpha, beta);
+    if (depth < one_ply || ply > max_search_ply) return quiesce(alpha, beta);
     nodes++;
 
     // step 6: transposition table
@@ -44,8 +44,8 @@ int search(int depth, int alpha, int beta, int null_ok) {
         single = ply_info[ply + 1].moves_start - r.moves_start == 1;
     } else {
         if (null_ok && r.pieces[side] > 0 && static_eval >= beta) {
-            if (depth != 4) {
-                const int reduction = r.pieces[xside] > 2 ? 14 : 12;
+            if (depth != one_ply) {
+                const int reduction = r.pieces[xside] > 2 ? 3 * one_ply + half_ply : 3 * one_ply;
                 make_null_move();
                 int score = -search(depth - reduction, -beta, -beta + 1, 0);
                 unmake_null_move();
@@ -60,10 +60,10 @@ int search(int depth, int alpha, int beta, int null_ok) {
     }
 
     // step 11: internal iterative deepening
-    if (hash_move == 0 && depth > 11 && pv_node) {
+    if (hash_move == 0 && depth >= 3 * one_ply && pv_node) {
         counters.iid_cnt++;
-        int s = search(depth - 8, alpha, beta, 1);
-        if (s <= alpha) search(depth - 8, -mate_score, beta, 1);
+        int s = search(depth - 2 * one_ply, alpha, beta, 1);
+        if (s <= alpha) search(depth - 2 * one_ply, -mate_score, beta, 1);
         hash_move = pv[ply][0];
         attack_point_at(ply);
         // The internal search may have ended on a null-move cutoff without
@@ -73,10 +73,10 @@ int search(int depth, int alpha, int beta, int null_ok) {
 
     // step 12: futility margins
     int margin = 0;
-    const bool futility = depth <= 11 && !in_check_now && !pv_node;
+    const bool futility = depth < 3 * one_ply && !in_check_now && !pv_node;
     if (futility) {
-        if (r.material > 2729) margin = depth <= 7 ? 150 : 300;
-        else margin = depth <= 7 ? 200 : 400;
+        if (r.material >= endgame_material) margin = depth < 2 * one_ply ? 150 : 300;
+        else margin = depth < 2 * one_ply ? 200 : 400;
     }
 
     // step 13-14: the moves
@@ -95,38 +95,38 @@ int search(int depth, int alpha, int beta, int null_ok) {
 
         int extension = 0;
         if (gives) {
-            extension += 4;
+            extension += one_ply;
             counters.check++;
         }
         if (mate_threat) {
-            extension += 3;
+            extension += three_quarter_ply;
             counters.mt++;
         }
         if (m & promo_queen) {
-            extension += 3;
+            extension += three_quarter_ply;
             counters.prom++;
         }
         if ((m & move_pawn) && relative_rank[xside][move_to(m)] == 6) {
-            extension += 3;
+            extension += three_quarter_ply;
             counters.p7++;
         }
         if (single) {
-            extension += 3;
+            extension += three_quarter_ply;
             counters.single++;
         }
-        if (ply_info[ply].material <= 2729 && (m & move_capture) && r.pieces[0] + r.pieces[1] == 1 &&
-            piece_value[r.captured] > 100) {
-            extension += 4;
+        if (ply_info[ply].material < endgame_material && (m & move_capture) && r.pieces[0] + r.pieces[1] == 1 &&
+            piece_value[r.captured] > piece_value[PAWN]) {
+            extension += one_ply;
             counters.simple++;
         }
-        if (extension > 4) extension = 4;
+        if (extension > one_ply) extension = one_ply;
         ply_info[ply].extension = extension;
         if (futility && extension == 0 && !(m & (move_capture | promo_mask)) && static_eval < alpha - margin) {
             unmake_move(m);
             continue;
         }
 
-        const int new_depth = depth - 4 + extension;
+        const int new_depth = depth - one_ply + extension;
         int score;
         if (legal == 1) {
             score = -search(new_depth, -beta, -alpha, 1);

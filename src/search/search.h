@@ -1,23 +1,24 @@
 // Transposition table, move ordering, quiescence, alpha-beta, iterative deepening.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "position/position.h"
 
-// ---- search control, owned by the engine's clock and input code ----
-extern int64_t nodes;        // alpha-beta, quiescence and root nodes of this search (and perft)
-extern int stop_search;      // raised by polling; every search level unwinds on it
-extern uint32_t stop_time;   // clock reading at which a timed search stops
-extern uint32_t search_start;
-extern uint32_t last_info_time;
-extern int search_flags;     // infinite_flag | ponder_flag; both clear for a timed search
-extern int32_t time_left;
-extern int32_t movestogo;
-extern int uci_mode;         // set by "uci"; chooses protocol or console output
+// ---- search control: set by the engine's commands, read while searching ----
+extern int64_t nodes;            // alpha-beta, quiescence and root nodes of this search
+extern int stop_search;          // raised by polling; every search level unwinds on it
+extern uint32_t stop_time;       // clock reading at which a timed search stops
+extern uint32_t search_start;    // clock reading when the search began; times in the output count from it
+extern uint32_t last_info_time;  // clock reading of the last progress line
+extern int search_flags;         // infinite_flag | ponder_flag; both clear for a timed search
+extern int32_t time_left;        // the mover's clock from go, less what the allocation took
+extern int32_t movestogo;        // moves to the next time control from go; 0 if not given
+extern int uci_mode;             // set by "uci"; chooses protocol or console output
 inline constexpr int infinite_flag = 1;
 inline constexpr int ponder_flag = 2;
+// The search's one upward hook, provided by the engine layer: the millisecond
+// clock, and the poll of clock and input every 8192 nodes.
 uint32_t get_ms();
 void poll_search();
 
@@ -44,6 +45,7 @@ extern hash_entry* hash_table;
 extern uint64_t hash_entries;  // slot = full 64-bit key modulo this
 extern int hash_age;           // search generation, 0..63
 void hash_init();
+void hash_reset();  // back to the start-up table: 4 MB, cleared, age 0
 void hash_resize(int megabytes);
 void hash_clear();
 void hash_next_age();
@@ -53,19 +55,30 @@ void hash_store(int depth, int score, int bound, int move);
 // ---- move ordering ----
 extern uint32_t history[2][128][128];
 extern uint32_t max_hist;
-int score_moves(int hash_move);
-int score_captures();
+void score_moves(int hash_move);
+void score_captures();
 int pick_move();
 void update_history(int move, int depth, int score);
 
 // ---- searches ----
+// Depths count quarter plies; extensions and reductions are fractions of a ply.
+inline constexpr int one_ply = 4;
+inline constexpr int half_ply = 2;
+inline constexpr int three_quarter_ply = 3;
 inline constexpr int max_search_ply = 50;
 inline constexpr int mate_score = 32767;
 inline constexpr int mate_display = 32567;
 inline constexpr int mate_killer_range = 32667;
 
+// Extensions granted and internal searches run, for the console statistics.
 struct search_counters {
-    int32_t check, prom, p7, single, mt, kt, simple, iid_cnt;
+    int32_t check;    // moves that give check
+    int32_t prom;     // queen promotions
+    int32_t p7;       // pawn moves to the seventh rank
+    int32_t single;   // the only reply to a check
+    int32_t mt;       // moves after a null move that met a mate threat
+    int32_t simple;   // captures into an ending with one piece left
+    int32_t iid_cnt;  // internal iterative deepening searches
 };
 extern search_counters counters;
 
@@ -78,13 +91,19 @@ extern int32_t pv_length[max_plies];
 // Length of row 0 as the last root improvement left it; the only trusted
 // extent of the root variation (pv_length[0] is emptied every iteration).
 extern int32_t root_pv_length;
-extern int iter_depth;
-extern int max_depth;
-extern int root_moves;
-extern int root_best_score;
+extern int iter_depth;       // the iteration being searched, in plies
+extern int max_depth;        // iteration limit; go depth sets it for later searches too, 50 at start
+extern int root_moves;       // legal root moves searched in this iteration
+extern int root_best_score;  // best root score of this iteration so far
 
 void reset_search();
+// Every search-layer global but the table back to its start-up value.
+void search_state_clear();
 void think();
+// The bench command's iterations for one position, open window at every
+// depth until max_depth or the clock; returns the depth count bench sums.
+// final_score carries over when the first iteration is stopped.
+int bench_iterations(int& final_score);
 int search_root(int depth, int alpha, int beta);
 void update_pv(int move);
 void print_pv(int score);

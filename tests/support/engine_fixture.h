@@ -1,6 +1,5 @@
-// In-process test helpers: a started engine, a stdin that never becomes
-// ready (a search polls standard input and ends the program at its end),
-// and capture of what a command prints.
+// In-process test helpers: a started engine, reset to its start-up state
+// for every test, and capture of what a command prints.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,21 +15,10 @@
 #include "movegen/movegen.h"
 #include "position/position.h"
 #include "search/search.h"
+#include "support/engine_state.h"
+#include "support/text.h"
 
 namespace velmor_test {
-
-// Replaces standard input by the read end of a pipe whose write end stays
-// open: never readable, never at its end.
-inline void quiet_stdin() {
-    static bool done = false;
-    if (done) return;
-    int fds[2];
-    if (pipe(fds) == 0) {
-        dup2(fds[0], 0);
-        close(fds[0]);  // fds[1] is kept open on purpose
-    }
-    done = true;
-}
 
 inline void start_engine() {
     static bool started = false;
@@ -65,26 +53,24 @@ inline void set_position(const char* fen) {
     ply = 0;
     ply_info[0].moves_start = 0;
     setup_fen(fen);
-    int material = 0;
-    for (int s = 0; s < 128; s++)
-        if (square_is_ok(s) && board[s] != empty && (board[s] & 7) != KING) material += piece_value[board[s]];
-    ply_info[0].material = material;
+    ply_info[0].material = compute_material();
 }
 
-// The blank-separated words of a line.
-inline std::vector<std::string> words(const char* line) {
-    std::vector<std::string> out;
-    std::string w;
-    for (const char* p = line;; p++) {
-        if (*p == ' ' || *p == '\0') {
-            if (!w.empty()) out.push_back(w);
-            w.clear();
-            if (!*p) break;
-        } else {
-            w += *p;
-        }
-    }
-    return out;
+// The generated move that text names at the current ply; a text that names
+// none fails the test and gives 0.
+inline int move_named(const char* text) {
+    const int m = parse_move(text);
+    EXPECT_NE(m, 0) << "no move " << text;
+    return m;
+}
+
+inline void play(const char* text) {
+    if (const int m = move_named(text)) make_move(m);
+}
+
+// Plays the blank-separated moves in turn.
+inline void play_all(const std::string& moves) {
+    for (const std::string& w : words(moves)) play(w.c_str());
 }
 
 // perft from the current position and ply, as the command runs it: every
@@ -92,9 +78,7 @@ inline std::vector<std::string> words(const char* line) {
 // build its own, whatever an earlier search left there.
 inline int64_t perft_nodes(int depth) {
     memset(attack_store, 0xff, sizeof attack_store);
-    nodes = 0;
-    perft(depth);
-    return nodes;
+    return perft(depth);
 }
 
 // Leaf count at exactly depth, the figure public perft tables give.
@@ -103,9 +87,13 @@ inline int64_t leaves_below(int depth) {
     return perft_nodes(depth) - (depth > 1 ? perft_nodes(depth - 1) : 0);
 }
 
+// Every test starts from the state of a freshly started engine.
 class EngineTest : public testing::Test {
 protected:
-    void SetUp() override { start_engine(); }
+    void SetUp() override {
+        start_engine();
+        reset_engine();
+    }
 };
 
 }  // namespace velmor_test

@@ -9,17 +9,28 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/text.h"
+
 namespace velmor_test {
 
 class engine_process {
 public:
-    explicit engine_process(const char* path = VELMOR_BINARY) {
+    // Without a path it runs velmor: VELMOR_ENGINE names another build of it
+    // (such as velmor.exe), run through VELMOR_ENGINE_WRAPPER (such as wine)
+    // when that is set.
+    explicit engine_process(const char* path = nullptr) {
+        const char* wrapper = nullptr;
+        if (!path) {
+            path = getenv("VELMOR_ENGINE") ? getenv("VELMOR_ENGINE") : VELMOR_BINARY;
+            wrapper = getenv("VELMOR_ENGINE_WRAPPER");
+        }
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) return;
         pid_ = fork();
@@ -27,7 +38,8 @@ public:
             dup2(in[0], 0);
             dup2(out[1], 1);
             close(in[0]); close(in[1]); close(out[0]); close(out[1]);
-            execl(path, path, (char*)nullptr);
+            if (wrapper && *wrapper) execlp(wrapper, wrapper, path, (char*)nullptr);
+            else execl(path, path, (char*)nullptr);
             _exit(127);
         }
         close(in[0]);
@@ -181,14 +193,6 @@ inline engine_run run_script(const std::string& script, int timeout_ms = 20000) 
     e.close_input();
     int st = e.wait_exit(timeout_ms);
     return {e.output(), st};
-}
-
-// The lines of text, without their line ends.
-inline std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
 }
 
 // Replaces the clock readings and speeds in engine output by <t>, line by

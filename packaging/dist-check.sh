@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# make dist-check (for CI): make dist in two fresh clones of HEAD at different
+# paths; every file of dist/ must be byte-identical. Then the package is
+# installed into a throwaway dpkg root, its engine must answer uci, and
+# removing it must leave none of its files; make install and uninstall are
+# tried under DESTDIR and on a prefix they cannot complete.
+# Output: build/dist-check.log.
+set -u
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top" || exit 1
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+make=${MAKE:-make}
+version=$(head -n 1 VERSION)
+commit=$(git rev-parse HEAD) || exit 1
+work=build/dist-check
+log=build/dist-check.log
+rm -rf "$work"
+mkdir -p "$work"
+: >"$log"
+[ -z "$(git status --porcelain --untracked-files=no)" ] ||
+  echo "dist-check: uncommitted changes are not checked; this builds commit ${commit:0:12}"
+
+fail() { echo "dist-check: $*" >&2; echo "dist-check: details in $log" >&2; exit 1; }
+
+for clone in a second-clone; do
+  dir=$work/$clone
+  t0=$SECONDS
+  printf 'dist-check: make dist in %s ... ' "$dir"
+  { git clone -q --no-hardlinks "$top" "$dir" && git -C "$dir" checkout -q --detach "$commit"; } >>"$log" 2>&1 ||
+    fail "cannot clone $top"
+  "$make" -C "$dir" --no-print-directory JOBS="$jobs" dist >>"$log" 2>&1 </dev/null || { echo; fail "make dist failed in $dir"; }
+  echo "$((SECONDS - t0)) s"
+done
+
+a=$work/a/dist
+b=$work/second-clone/dist
+files=("velmor-$version-linux-x86_64.tar.gz" "velmor-$version-windows-x86_64.zip" "velmor_${version}_amd64.deb" SHA256SUMS)
+differ=0
+for f in "${files[@]}"; do
+  [ -f "$a/$f" ] && [ -f "$b/$f" ] || fail "$f is missing"
+  if cmp -s "$a/$f" "$b/$f"; then echo "  identical  $f"; else echo "  DIFFERENT  $f"; differ=1; fi
+done
+[ "$(ls "$a" | sort)" = "$(ls "$b" | sort)" ] || { echo "  the two dist/ directories hold different files"; differ=1; }
+[ "$differ" -eq 0 ] || fail "two builds of commit ${commit:0:12} differ"
+(cd "$a" && sha256sum -c --quiet SHA256SUMS) || fail "SHA256SUMS does not match the files"
+
+# the engine of the tarball answers uci
+mkdir -p "$work/tar"
+tar -xzf "$a/${files[0]}" -C "$work/tar" || fail "cannot unpack ${files[0]}"
+answer=$(printf 'uci\nquit\n' | "$work/tar/velmor-$version/velmor")
+grep -q "^id name Velmor $version " <<<"$answer" || fail "the tarball's engine does not answer uci"
+
+# install and remove the package in a dpkg root of its own
+root=$(cd "$work" && pwd)/dpkg-root
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+: >"$root/var/lib/dpkg/status"
+dpkg --root="$root" -i "$a/${files[2]}" >>"$log" 2>&1 || fail "dpkg -i failed"
+answer=$(printf 'uci\nquit\n' | "$root/usr/games/velmor")
+grep -q "^id name Velmor $version " <<<"$answer" || fail "the installed /usr/games/velmor does not answer uci"
+listed=$(wc -l <"$root/var/lib/dpkg/info/velmor.list")
+dpkg --root="$root" -r velmor >>"$log" 2>&1 || fail "dpkg -r failed"
+left=$(find "$root" -mindepth 1 -path "$root/var" -prune -o -print)
+[ -z "$left" ] || fail "dpkg -r left files behind: $left"
+echo "  the package installs ($listed paths), /usr/games/velmor answers uci, dpkg -r removes them all"
+# make install and uninstall under DESTDIR; then a prefix whose share is a
+# file: the engine could go to bin, the man page cannot, so nothing may stay
+dest=$(cd "$work" && pwd)/destdir
+"$make" -C "$work/a" --no-print-directory JOBS="$jobs" install DESTDIR="$dest" >>"$log" 2>&1 || fail "make install DESTDIR=$dest failed"
+[ -x "$dest/usr/local/bin/velmor" ] && [ -f "$dest/usr/local/share/man/man6/velmor.6" ] || fail "make install left out a file"
+"$make" -C "$work/a" --no-print-directory uninstall DESTDIR="$dest" >>"$log" 2>&1 || fail "make uninstall failed"
+[ -z "$(find "$dest" ! -type d)" ] || fail "make uninstall left files in $dest"
+bad=$(cd "$work" && pwd)/bad-prefix
+mkdir -p "$bad" && : >"$bad/share"
+if "$make" -C "$work/a" --no-print-directory install PREFIX="$bad" >>"$log" 2>&1; then fail "make install into $bad succeeded"; fi
+[ "$(find "$bad" -mindepth 1)" = "$bad/share" ] || fail "a failed make install left files in $bad"
+echo "  make install and uninstall under DESTDIR, and a failed install leaves nothing"
+echo "dist-check: ok, commit ${commit:0:12} builds byte-identical release files"

@@ -1,0 +1,21 @@
+#include "engine.h"
+#include "eval/eval.h"
+#include "movegen/movegen.h"
+
+void init_engine() {
+    build_king_distance();
+    build_delta_table();
+    build_swap_table();
+    reset_engine();
+}
+
+// Each layer clears what it owns; the start position comes last, as it
+// reads the cleared records.
+void reset_engine() {
+    position_state_clear();
+    eval_state_clear();
+    search_state_clear();
+    hash_reset();
+    undo_moves = 0;
+    setup_fen(start_fen);
+}

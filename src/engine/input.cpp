@@ -1,0 +1,58 @@
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine.h"
+
+char input_line[input_line_size];
+
+// Standard input goes through a buffer of our own, so the readiness test
+// sees every waiting line, also those a read has already pulled in.
+static char in_buf[1 << 16];
+static int in_pos, in_len;
+static bool in_eof;
+
+static void input_fill() {
+    if (in_pos > 0) {
+        memmove(in_buf, in_buf + in_pos, (size_t)(in_len - in_pos));
+        in_len -= in_pos;
+        in_pos = 0;
+    }
+    if (in_len == (int)sizeof in_buf) return;
+    int n = stdin_read(in_buf + in_len, (int)sizeof in_buf - in_len);
+    if (n <= 0) in_eof = true;
+    else in_len += (int)n;
+}
+
+static bool input_has_line() {
+    return in_eof || memchr(in_buf + in_pos, '\n', (size_t)(in_len - in_pos)) != nullptr ||
+           (in_pos == 0 && in_len == (int)sizeof in_buf);
+}
+
+int input_ready(int timeout_ms) {
+    if (input_has_line()) return 1;
+    if (!stdin_wait(timeout_ms)) return 0;
+    input_fill();
+    return input_has_line();
+}
+
+static int input_getc() {
+    if (in_pos == in_len) {
+        if (in_eof) return EOF;
+        input_fill();
+        if (in_pos == in_len) return EOF;
+    }
+    return (unsigned char)in_buf[in_pos++];
+}
+
+int read_line(char* buffer, int size) {
+    int n = 0;
+    for (;;) {
+        int c = input_getc();
+        if (c == EOF) exit(1);
+        if (c == '\n') break;
+        if (n < size - 1) buffer[n++] = (char)c;
+    }
+    buffer[n] = '\0';
+    return n;
+}

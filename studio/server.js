@@ -1,0 +1,131 @@
+'use strict';
+// Velmor Studio: serves the page and its libraries, and runs one engine per
+// WebSocket (one per tab), at most MAX_ENGINES at once.
+
+const http = require('node:http');
+const fs = require('node:fs');
+const path = require('node:path');
+const { WebSocketServer } = require('ws');
+const { Session } = require('./lib/session');
+
+const ROOT = __dirname;
+const MIME = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.svg': 'image/svg+xml',
+  '.png': 'image/png',
+};
+// URL prefix -> folder; nothing outside these folders is served.
+const MOUNTS = [
+  ['/vendor/cm-chessboard/', path.join(ROOT, 'node_modules/cm-chessboard')],
+  ['/', path.join(ROOT, 'public')],
+];
+
+function resolveStatic(urlPath) {
+  if (urlPath === '/') urlPath = '/index.html';
+  for (const [prefix, dir] of MOUNTS) {
+    if (!urlPath.startsWith(prefix)) continue;
+    let rel;
+    try {
+      rel = decodeURIComponent(urlPath.slice(prefix.length));
+    } catch {
+      return null;
+    }
+    const file = path.resolve(dir, rel);
+    if (!file.startsWith(dir + path.sep) || !MIME[path.extname(file)]) return null;
+    return file;
+  }
+  return null;
+}
+
+function createServer({ enginePath, maxEngines = 4, extraHosts = [], log = () => {} }) {
+  const sessions = new Set();
+
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, 'http://localhost');
+    const file = req.method === 'GET' ? resolveStatic(url.pathname) : null;
+    if (!file) {
+      res.writeHead(404, { 'content-type': 'text/plain' });
+      return res.end('not found\n');
+    }
+    fs.readFile(file, (err, body) => {
+      if (err) {
+        res.writeHead(404, { 'content-type': 'text/plain' });
+        return res.end('not found\n');
+      }
+      res.writeHead(200, { 'content-type': MIME[path.extname(file)], 'cache-control': 'no-cache' });
+      res.end(body);
+    });
+  });
+
+  // Only the page itself may open a socket: a page of another site that the
+  // same browser shows has another Origin, and a name that was made to point
+  // here (DNS rebinding) is not one of ours.
+  const hostnames = new Set(['127.0.0.1', 'localhost', '[::1]', ...extraHosts]);
+  const wss = new WebSocketServer({
+    server,
+    path: '/ws',
+    maxPayload: 200 * 1024,
+    verifyClient: ({ req }) => {
+      const host = req.headers.host || '';
+      const name = host.replace(/:\d+$/, '');
+      return hostnames.has(name) && req.headers.origin === `http://${host}`;
+    },
+  });
+
+  wss.on('connection', (ws) => {
+    const send = (msg) => {
+      if (ws.readyState === ws.OPEN) ws.send(JSON.stringify(msg));
+    };
+    if (sessions.size >= maxEngines) {
+      send({ type: 'engine', ok: false, message: `At most ${maxEngines} Studio tabs can run an engine at once: close another tab and reload this one.` });
+      ws.close(1013, 'too many engines');
+      return;
+    }
+    const session = new Session(enginePath, send);
+    sessions.add(session);
+    log(`tab connected (${sessions.size} open)`);
+    ws.on('message', (data) => {
+      let msg;
+      try {
+        msg = JSON.parse(data.toString());
+      } catch {
+        return send({ type: 'error', where: 'request', message: 'not JSON' });
+      }
+      session.handle(msg).catch((err) => send({ type: 'error', where: 'server', message: err.message }));
+    });
+    ws.on('close', () => {
+      session.close();
+      sessions.delete(session);
+      log(`tab closed (${sessions.size} open)`);
+    });
+    session.open().catch((err) => send({ type: 'error', where: 'server', message: err.message }));
+  });
+
+  return { server, sessions };
+}
+
+if (require.main === module) {
+  const port = Number(process.env.PORT || 8080);
+  const host = process.env.HOST || '127.0.0.1';
+  const enginePath = path.resolve(process.env.VELMOR_ENGINE || path.join(ROOT, '../build/release/velmor'));
+  const maxEngines = Number(process.env.MAX_ENGINES || 4);
+  if (!Number.isInteger(port) || port < 0 || port > 65535) {
+    console.error(`studio: PORT must be a port number, not ${process.env.PORT}`);
+    process.exit(2);
+  }
+  if (!fs.existsSync(enginePath)) console.error(`studio: warning: no engine at ${enginePath}; the page will say so (run make release)`);
+  const { server } = createServer({ enginePath, maxEngines, extraHosts: [host], log: (m) => console.log(`studio: ${m}`) });
+  server.on('error', (err) => {
+    console.error(`studio: cannot listen on ${host}:${port}: ${err.message}`);
+    process.exit(1);
+  });
+  server.listen(port, host, () => {
+    const a = server.address();
+    const shown = a.family === 'IPv6' ? `[${a.address}]` : a.address;
+    console.log(`Velmor Studio: http://${shown}:${a.port}/  (engine ${enginePath}; Ctrl-C stops it)`);
+  });
+}
+
+module.exports = { createServer, resolveStatic };

@@ -1,0 +1,58 @@
+# Velmor Studio: the browser front end in studio/. Included from the top-level
+# Makefile, which provides the `release` target that builds build/release/velmor.
+#
+#   make studio              build the engine, install the npm packages, serve the page
+#                            on 127.0.0.1:8080 (PORT=... and HOST=... to change)
+#   make test-studio         unit tests, then the browser tests (headless chromium)
+#
+# The browser tests write their screenshot to $(STUDIO_SCREENSHOT) when it is
+# set (a path relative to studio/); `make test-studio STUDIO_SCREENSHOT=docs/screenshot.png`
+# refreshes the README's picture.
+
+STUDIO_DIR := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
+PORT ?= 8080
+# HOST only from the command line: shells set it to the machine's name.
+STUDIO_HOST := $(if $(filter command line,$(origin HOST)),$(HOST),127.0.0.1)
+STUDIO_SCREENSHOT ?=
+
+.PHONY: studio test-studio studio-deps studio-tools studio-browser
+
+# node and npm come from Debian; install them only when missing, and only where we may.
+studio-tools:
+	@missing=""; \
+	command -v node >/dev/null 2>&1 || missing="$$missing nodejs"; \
+	command -v npm >/dev/null 2>&1 || missing="$$missing npm"; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then \
+	    echo "studio: installing$$missing"; \
+	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null || exit 1; \
+	  else \
+	    echo "studio: missing$$missing; install them first, e.g.: sudo apt-get install$$missing" >&2; \
+	    exit 1; \
+	  fi; \
+	fi; \
+	node -e 'process.exit(Number(process.versions.node.split(".")[0]) < 20 ? 1 : 0)' \
+	  || { echo "studio: needs node 20 or newer, found $$(node --version)" >&2; exit 1; }
+
+# npm ci only when the lock file changed since the last install.
+$(STUDIO_DIR)/node_modules/.installed: $(STUDIO_DIR)/package-lock.json | studio-tools
+	cd $(STUDIO_DIR) && npm ci --no-audit --no-fund
+	touch $@
+
+studio-deps: studio-tools $(STUDIO_DIR)/node_modules/.installed
+
+# Debian's chromium for the browser tests; never a downloaded browser. Where it
+# cannot be installed the browser tests skip with one line.
+studio-browser:
+	@if ! command -v chromium >/dev/null 2>&1 && [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then \
+	  echo "studio: installing chromium for the browser tests"; \
+	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq chromium >/dev/null \
+	    || echo "studio: could not install chromium" >&2; \
+	fi
+
+studio: release studio-deps
+	@cd $(STUDIO_DIR) && PORT=$(PORT) HOST=$(STUDIO_HOST) node server.js
+
+test-studio: release studio-deps studio-browser
+	cd $(STUDIO_DIR) && node --test test/unit/*.test.js
+	cd $(STUDIO_DIR) && STUDIO_SCREENSHOT=$(STUDIO_SCREENSHOT) node --test test/e2e/*.test.js

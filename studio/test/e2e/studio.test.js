@@ -1,0 +1,306 @@
+'use strict';
+// The page in a real browser: Debian's chromium, headless, driven by
+// playwright-core. Without chromium on PATH the file skips with one line.
+
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawnSync } = require('node:child_process');
+const { Chess } = require('chess.js');
+const { createServer } = require('../../server');
+
+const ENGINE = path.resolve(__dirname, '../../../build/release/velmor');
+const SCREENSHOT = process.env.STUDIO_SCREENSHOT || path.join(os.tmpdir(), 'velmor-studio-screenshot.png');
+const CHROMIUM_FLAGS = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+const WAIT = 15000;
+
+function findChromium() {
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const p = path.join(dir, name);
+      try {
+        fs.accessSync(p, fs.constants.X_OK);
+        return p;
+      } catch {}
+    }
+  }
+  return null;
+}
+
+const chromiumPath = findChromium();
+if (!chromiumPath) {
+  console.log('studio browser tests: SKIPPED (no chromium on PATH; install Debian\'s chromium package)');
+  test('browser tests', { skip: 'no chromium on PATH' }, () => {});
+  return;
+}
+const { chromium } = require('playwright-core');
+
+let context;
+let servers = [];
+let profileDir;
+
+function listen(options) {
+  return new Promise((resolve) => {
+    const s = createServer(options);
+    s.server.listen(0, '127.0.0.1', () => {
+      servers.push(s);
+      resolve(`http://127.0.0.1:${s.server.address().port}/`);
+    });
+  });
+}
+
+let url;
+let missingUrl;
+before(async () => {
+  assert.ok(fs.existsSync(ENGINE), `no engine at ${ENGINE}: run make release`);
+  url = await listen({ enginePath: ENGINE });
+  missingUrl = await listen({ enginePath: path.join(os.tmpdir(), 'no-such-dir', 'velmor') });
+  profileDir = fs.mkdtempSync(path.join(os.tmpdir(), 'studio-chromium-'));
+  context = await chromium.launchPersistentContext(profileDir, {
+    executablePath: chromiumPath,
+    headless: true,
+    args: CHROMIUM_FLAGS,
+    viewport: { width: 1040, height: 790 },
+    timeout: 30000,
+  });
+  context.setDefaultTimeout(WAIT);
+});
+
+after(async () => {
+  if (context) await context.close();
+  for (const s of servers) {
+    for (const session of s.sessions) session.close();
+    s.server.closeAllConnections();
+    s.server.close();
+  }
+  if (profileDir) fs.rmSync(profileDir, { recursive: true, force: true });
+});
+
+function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+async function until(what, fn, ms = WAIT) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const v = await fn();
+    if (v) return v;
+    if (Date.now() > end) assert.fail(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+async function openPage(at = url) {
+  const page = await context.newPage();
+  await page.goto(at);
+  return page;
+}
+
+async function enginePid(page) {
+  await page.waitForFunction(() => /^\d+$/.test(document.getElementById('engine-pid').textContent));
+  return Number(await page.textContent('#engine-pid'));
+}
+
+async function newGame(page, { fen = '', depth = 3, color = 'w' } = {}) {
+  await page.selectOption('#color', color);
+  await page.selectOption('#mode', 'depth');
+  await page.fill('#depth', String(depth));
+  await page.fill('#fen', fen);
+  await page.click('#new');
+}
+
+// A new game from a FEN, once the page shows it.
+async function newGameFrom(page, fen) {
+  await newGame(page, { fen });
+  await page.waitForSelector(`body[data-fen="${fen}"]`);
+}
+
+// The pieces as the board draws them, as a FEN board field.
+async function boardPlacement(page) {
+  const pieces = await page.$$eval('#board g.pieces > g[data-piece]', (gs) =>
+    gs.filter((g) => g.getAttribute('visibility') !== 'hidden').map((g) => [g.dataset.square, g.dataset.piece]));
+  const at = Object.fromEntries(pieces);
+  const ranks = [];
+  for (let r = 8; r >= 1; r--) {
+    let row = '';
+    let empty = 0;
+    for (const f of 'abcdefgh') {
+      const p = at[f + r];
+      if (!p) { empty++; continue; }
+      if (empty) row += empty;
+      empty = 0;
+      row += p[0] === 'w' ? p[1].toUpperCase() : p[1];
+    }
+    ranks.push(row + (empty || ''));
+  }
+  return ranks.join('/');
+}
+
+async function clickSquare(page, square) {
+  const box = await page.locator(`#board rect[data-square="${square}"]`).boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+}
+
+// The engine's own answer to a few diagnostic commands for one position.
+function engineSays(fen, commands) {
+  const input = ['uci', `position fen ${fen}`, ...commands, 'quit', ''].join('\n');
+  const r = spawnSync(ENGINE, [], { input, encoding: 'utf8', timeout: 10000 });
+  assert.equal(r.status, 0, 'the engine ended badly');
+  return r.stdout.split('\n');
+}
+
+function attackCounts(lines) {
+  const out = { white: {}, black: {} };
+  for (const colour of ['white', 'black']) {
+    const i = lines.indexOf(`${colour} attacks`);
+    for (let r = 0; r < 8; r++) {
+      lines[i + 1 + r].trim().split(/\s+/).forEach((h, f) => {
+        out[colour]['abcdefgh'[f] + (8 - r)] = parseInt(h, 16) & 7;
+      });
+    }
+  }
+  return out;
+}
+
+test('a move played by clicking gets a legal reply from Velmor on the board', { timeout: 60000 }, async () => {
+  const page = await openPage();
+  await enginePid(page);
+  await newGame(page);
+  await page.waitForSelector('#status:has-text("Your move")');
+  await clickSquare(page, 'e2');
+  await clickSquare(page, 'e4');
+  await page.waitForSelector('body[data-ply="2"]');
+  const after = new Chess();
+  after.move('e4');
+  const replies = after.moves({ verbose: true }).map((m) => m.after.split(' ')[0]);
+  await until('the board to show a legal reply', async () => replies.includes(await boardPlacement(page)));
+  await page.waitForSelector('#t-depth:text("3")');
+  assert.match(await page.textContent('#t-pv'), /\S/);
+  await page.close();
+});
+
+test('a promotion is chosen in the board\'s dialog', { timeout: 60000 }, async () => {
+  const page = await openPage();
+  await enginePid(page);
+  await newGameFrom(page, '4k3/P7/8/8/8/8/7P/4K3 w - - 0 1');
+  await clickSquare(page, 'a7');
+  await clickSquare(page, 'a8');
+  await page.click('.promotion-dialog-button-group[data-piece="wn"]');
+  await page.waitForSelector('body[data-ply="2"]');
+  assert.match(await page.textContent('#moves'), /^a8=N /);
+  await page.close();
+});
+
+test('overlays show what the engine prints for the position on the board', { timeout: 60000 }, async () => {
+  const positions = [
+    // Black's knight on f6 attacks the queen on h5; White can take on e5, f7 and h7.
+    'r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4',
+    // White in check from the rook: king steps, a knight block, a bishop block.
+    'k3r3/8/8/8/2B5/8/8/4K1N1 w - - 0 1',
+  ];
+  const page = await openPage();
+  await enginePid(page);
+  const kinds = ['attacks', 'hung', 'captures', 'evasions', 'moves'];
+  for (const kind of kinds) await page.check(`input[value=${kind}]`);
+  for (const fen of positions) {
+    await newGameFrom(page, fen);
+    // Every overlay has its answer once no note waits for the engine.
+    await page.waitForFunction(() => document.querySelector('.layer-attacks')
+      && !document.getElementById('inside-notes').textContent.includes('asking the engine'));
+
+    const lines = engineSays(fen, ['attacks', 'hung', 'captures', 'moves']);
+    const expected = attackCounts(lines);
+    const shown = { white: {}, black: {} };
+    for (const [cls, colour] of [['atk-w', 'white'], ['atk-b', 'black']]) {
+      for (const [sq, n] of await page.$$eval(`text.${cls}`, (ts) => ts.map((t) => [t.dataset.square, t.textContent]))) {
+        shown[colour][sq] = Number(n);
+      }
+    }
+    for (const colour of ['white', 'black']) {
+      for (const [sq, n] of Object.entries(expected[colour])) {
+        assert.equal(shown[colour][sq] || 0, n, `${fen}: ${colour} attackers on ${sq}`);
+      }
+    }
+    const hung = lines.find((l) => l.startsWith('hung value: ')).slice(12);
+    assert.equal(await page.textContent('#hung-value'), hung, `${fen}: hung`);
+    const captures = lines.filter((l) => /^ \S+ \(-?\d+\)$/.test(l)).map((l) => l.trim().replace(/[()]/g, ''));
+    const arrows = (sel, f) => page.$$eval(sel, (as, f) => as.map((a) => new Function('a', f)(a)), f);
+    assert.deepEqual((await arrows('.arrow[data-value]', 'return `${a.dataset.from}${a.dataset.to} ${a.dataset.value}`')).sort(), captures.sort(), `${fen}: captures`);
+    const moves = lines.filter((l) => /^[a-h][1-8][a-h][1-8][qrbn]? \+?$/.test(l)).map((l) => l.trim());
+    assert.deepEqual((await arrows('.arrow.move, .arrow.check', 'return a.dataset.from + a.dataset.to + (a.dataset.check === "true" ? " +" : "")')).sort(), moves.sort(), `${fen}: moves`);
+    // evasions is asked only in check: elsewhere its list means nothing.
+    const evasions = !new Chess(fen).inCheck() ? []
+      : engineSays(fen, ['eval', 'evasions']).filter((l) => /^[a-h][1-8][a-h][1-8][qrbn]? $/.test(l)).map((l) => l.trim());
+    assert.deepEqual((await arrows('.arrow.evasion', 'return a.dataset.from + a.dataset.to')).sort(), evasions.sort(), `${fen}: evasions`);
+  }
+  await page.close();
+});
+
+test('a FEN or PGN that does not parse shows its message and leaves the game alone', { timeout: 60000 }, async () => {
+  const page = await openPage();
+  const pid = await enginePid(page);
+  await page.waitForSelector('#status:has-text("Your move")');
+  const before = await boardPlacement(page);
+  const cases = [
+    ['#fen-error', async () => newGame(page, { fen: 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1' }), /FEN/],
+    ['#fen-error', async () => newGame(page, { fen: 'position startpos\nquit' }), /FEN/],
+    ['#pgn-error', async () => { await page.fill('#pgn', '1. e4 e5 2. Qh9'); await page.click('#pgn-load'); }, /PGN does not parse/],
+  ];
+  for (const [sel, act, re] of cases) {
+    await act();
+    await page.waitForSelector(`${sel}:not([hidden])`);
+    assert.match(await page.textContent(sel), re);
+    assert.equal(await boardPlacement(page), before);
+    assert.equal(await page.textContent('#engine-pid'), String(pid));
+    assert.ok(alive(pid));
+  }
+  await page.close();
+});
+
+test('the engine ends with its tab; a dead or missing engine is reported in the page', { timeout: 60000 }, async () => {
+  const page = await openPage();
+  const pid = await enginePid(page);
+  assert.ok(alive(pid));
+  await page.close();
+  await until('the engine to end after its tab closed', () => !alive(pid));
+
+  const killed = await openPage();
+  const victim = await enginePid(killed);
+  process.kill(victim, 'SIGKILL');
+  await killed.waitForSelector('#banner:has-text("stopped unexpectedly")');
+  await newGame(killed);
+  await killed.waitForSelector('#banner', { state: 'hidden' });
+  assert.notEqual(await enginePid(killed), victim);
+  await killed.close();
+
+  const missing = await openPage(missingUrl);
+  await missing.waitForSelector('#banner:has-text("missing")');
+  await missing.close();
+});
+
+test('a game loaded from PGN, with overlays, for the screenshot', { timeout: 60000 }, async () => {
+  const page = await openPage();
+  await enginePid(page);
+  await newGame(page, { depth: 4, color: 'w' });
+  const pgn = '1. e4 e5 2. Nf3 Nc6 3. Bc4 Nf6 4. Ng5 d5 5. exd5 Na5 6. Bb5+';
+  await page.fill('#pgn', pgn);
+  await page.click('#pgn-load');
+  await page.waitForSelector('body[data-ply="12"]'); // Velmor, Black, answers the check
+  await page.waitForSelector('#status:has-text("Your move")');
+  for (const kind of ['attacks', 'captures']) await page.check(`input[value=${kind}]`);
+  await page.waitForSelector('.layer-attacks');
+  await page.waitForTimeout(300); // the last piece animation
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#pgn-save')]);
+  const saved = fs.readFileSync(await download.path(), 'utf8');
+  assert.match(saved, /1\. e4 e5 2\. Nf3 Nc6 3\. Bc4 Nf6 4\. Ng5 d5 5\. exd5 Na5 6\. Bb5\+ \S+/);
+  await page.screenshot({ path: SCREENSHOT });
+  assert.ok(fs.statSync(SCREENSHOT).size < 200 * 1024, 'screenshot under 200 KB');
+  await page.close();
+});

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The Windows engine under wine: the end-to-end suites (their transcripts and
+# the determinism signature included) run against build/windows/velmor.exe,
+# then perft of the standard suite through it and its uci answer beside the
+# Linux build's. `make test-windows` builds the exe and the tools first.
+#
+# Environment: JOBS, WINDOWS_TESTS (the test programs that drive an engine
+# process), WINDOWS_PERFT_DEPTH.
+set -u
+cd "$(dirname "$0")/../.."
+root=$PWD
+exe=$root/build/windows/velmor.exe
+host=$root/build/windows-host
+logs=$host/logs
+tests=${WINDOWS_TESTS:-smoke_test protocol_test diagnostics_test robustness_test search_protocol_test}
+jobs=${JOBS:-4}
+
+[ -x "$exe" ] || { echo "test-windows: $exe is missing; run make windows" >&2; exit 1; }
+
+# The test programs are Linux programs; they start the exe through wine.
+echo "test-windows: building the test programs ($tests)"
+cmake -S . -B "$host" -DCMAKE_BUILD_TYPE=Release -DVELMOR_BENCH=OFF >/dev/null || exit 1
+# shellcheck disable=SC2086
+cmake --build "$host" -j "$jobs" --target velmor $tests >/dev/null || {
+  echo "test-windows: the build failed; run cmake --build $host to see why" >&2
+  exit 1
+}
+
+tools/windows/wine-velmor.sh --prepare || exit 1
+WINEPREFIX=${VELMOR_WINEPREFIX:-$root/build/wine-prefix}
+export WINEPREFIX WINEDEBUG=-all VELMOR_ENGINE=$exe VELMOR_ENGINE_WRAPPER=wine
+
+status=0
+fail() {
+  echo "test-windows: FAILED: $*" >&2
+  status=1
+}
+
+# the same uci answer as the Linux build, byte for byte
+if ! cmp -s <(printf 'uci\nquit\n' | wine "$exe") <(printf 'uci\nquit\n' | "$host/velmor"); then
+  fail "velmor.exe answers uci differently from the Linux build"
+fi
+
+# The suites run side by side, each with its own log.
+mkdir -p "$logs"
+pids=()
+for t in $tests; do
+  "$host/$t" --gtest_brief=1 >"$logs/$t.log" 2>&1 &
+  pids+=($!)
+done
+i=0
+for t in $tests; do
+  if wait "${pids[$i]}"; then
+    skipped=$(sed -n 's/^\[  SKIPPED \] \([0-9]*\) tests\?\.$/, \1 skipped/p' "$logs/$t.log")
+    echo "test-windows: $t passed ($(grep -o '[0-9]* tests\? from .* ran\. ([0-9]* ms total)' "$logs/$t.log")$skipped)"
+  else
+    fail "$t, log in $logs/$t.log:"
+    grep -E 'Failure|FAILED|Expected|Which is|^  ' "$logs/$t.log" | head -40 >&2
+  fi
+  i=$((i + 1))
+done
+
+tools/windows/perft.sh "${WINDOWS_PERFT_DEPTH:-3}" tests/data wine "$exe" || fail "perft through velmor.exe"
+
+[ $status -eq 0 ] && echo "test-windows: all passed"
+exit $status

@@ -10,9 +10,11 @@ GAUNTLET_PLAN ?= $(MATCH_DIR)/gauntlet.json
 GAMES ?=
 CONCURRENCY ?= 5
 LONGLIFE_GAMES ?= 200
-LONGLIFE_TC ?= 1+0.01
+LONGLIFE_TC ?= 3+0.03
 LONGLIFE_ELO ?= 2000
 LONGLIFE_ARGS ?=
+# PGN, reports, pages and fault logs of both; build/ is not committed.
+GAUNTLET_OUT ?= $(MATCH_REPO)/build/gauntlet
 
 GAUNTLET_ENGINES := /usr/games/glaurung:glaurung /usr/games/toga2:toga2 /usr/games/ethereal-chess:ethereal-chess
 
@@ -24,8 +26,8 @@ gauntlet-deps: match-deps
 
 gauntlet: release gauntlet-deps
 	cd $(MATCH_DIR) && node match.js --engine $(MATCH_ENGINE) --plan $(GAUNTLET_PLAN) \
-	  $(if $(GAMES),--games $(GAMES)) --concurrency $(CONCURRENCY) --out $(MATCH_OUT) --quiet $(MATCH_ARGS)
+	  $(if $(GAMES),--games $(GAMES)) --concurrency $(CONCURRENCY) --out $(GAUNTLET_OUT) --quiet $(MATCH_ARGS)
 
 longlife: release match-deps
 	cd $(MATCH_DIR) && node match.js --engine $(MATCH_ENGINE) --opponent $(MATCH_STOCKFISH) --one-process \
-	  --games $(LONGLIFE_GAMES) --tc $(LONGLIFE_TC) --elo $(LONGLIFE_ELO) --out $(MATCH_OUT) --quiet $(LONGLIFE_ARGS)
+	  --games $(LONGLIFE_GAMES) --tc $(LONGLIFE_TC) --elo $(LONGLIFE_ELO) --out $(GAUNTLET_OUT) --quiet $(LONGLIFE_ARGS)

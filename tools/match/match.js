@@ -199,6 +199,7 @@ function lifeVerdict(life, cycle, rssLimitKb, slowdownPct) {
     return ms > 0 ? Math.round((nodes * 1000) / ms) : 0;
   };
   const avgMs = (part) => Math.round(part.reduce((a, x) => a + x.ms, 0) / part.length);
+  const games = (from) => (span > 1 ? `games ${from + 1}-${from + span}` : `game ${from + 1}`);
   const first = g.slice(0, span);
   const last = g.slice(lastStart, lastStart + span);
   const npsFirst = nps(first);
@@ -210,7 +211,7 @@ function lifeVerdict(life, cycle, rssLimitKb, slowdownPct) {
   if (drop > slowdownPct) faults.push(`nodes/s dropped by ${drop.toFixed(1)}% (limit ${slowdownPct}%)`);
   const text = `one process, ${g.length} games: VmHWM ${g[0].hwmKb} kB after game 1, ${g[g.length - 1].hwmKb} kB after game ${g.length} ` +
     `(${grow >= 0 ? '+' : ''}${grow} kB), VmRSS ${g[0].rssKb} -> ${g[g.length - 1].rssKb} kB; ` +
-    `nodes/s ${npsFirst} in games 1-${span}, ${npsLast} in games ${lastStart + 1}-${lastStart + span} ` +
+    `nodes/s ${npsFirst} in ${games(0)}, ${npsLast} in ${games(lastStart)} ` +
     `(${drop > 0 ? '-' : '+'}${Math.abs(drop).toFixed(1)}%); ms per game ${avgMs(first)} -> ${avgMs(last)}` +
     (faults.length ? `; FAILED: ${faults.join('; ')}` : '; ok');
   return { ok: !faults.length, text, grow, npsFirst, npsLast, drop };

@@ -14,6 +14,27 @@ function depthClockMs(moveTimeoutMs) {
   return Math.max(1000, Math.floor((moveTimeoutMs * 5) / 16));
 }
 
+// Plays a move given in UCI notation if it is legal exactly as written, and
+// returns chess.js's record of it, else null with the board untouched. One
+// move, not the verbose list of all: that list costs a SAN and two FENs per
+// legal move, and with several games at once the time the runner spends
+// there is time it cannot read an engine's answer, which at a one-second
+// game shows up as the engine's own overrun.
+function tryMove(chess, uci) {
+  let m;
+  try {
+    m = chess.move({ from: uci.slice(0, 2), to: uci.slice(2, 4), promotion: uci[4] });
+  } catch {
+    return null;
+  }
+  // chess.js ignores a promotion letter on a move that is not one (e2e4q)
+  if (m.lan !== uci) {
+    chess.undo();
+    return null;
+  }
+  return m;
+}
+
 // Result of the rules alone, or null while the game goes on.
 function adjudicate(chess) {
   if (chess.isCheckmate()) {
@@ -177,18 +198,16 @@ async function playGame({ sides, opening, mode }) {
       return fault(side, 'hang', `no bestmove within ${mode.moveTimeoutMs} ms at depth ${sides[side].depth}`);
     }
 
-    const legal = chess.moves({ verbose: true });
     if (best.move === null) {
       rec.illegalMove = answer.line;
-      return fault(side, 'illegal', `"${answer.line}" claims no move, but ${legal.length} are legal`);
+      return fault(side, 'illegal', `"${answer.line}" claims no move, but ${chess.moves().length} are legal`);
     }
-    const hit = legal.find((m) => m.lan === best.move);
+    const hit = tryMove(chess, best.move);
     if (!hit) {
       rec.illegalMove = best.move;
       const nullish = best.move.slice(0, 2) === best.move.slice(2, 4) ? ' (no move found?)' : '';
       return fault(side, 'illegal', `${best.move}${nullish} in ${chess.fen()}`);
     }
-    chess.move(hit);
     moves.push(hit.lan);
     const info = engine.lastInfo;
     rec.timing[side].push({ left: mode.kind === 'time' ? clocks[side] : null, inc: mode.kind === 'time' ? tcOf[side].incMs : 0, mtg, used: elapsedMs,
@@ -204,4 +223,4 @@ async function playGame({ sides, opening, mode }) {
   }
 }
 
-module.exports = { playGame, adjudicate, fmtClock, depthClockMs, movesToGo, clockAfter };
+module.exports = { playGame, adjudicate, tryMove, fmtClock, depthClockMs, movesToGo, clockAfter };

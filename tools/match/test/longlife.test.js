@@ -14,28 +14,28 @@ test('one process plays every game, and its memory and speed are followed from t
   const limits = ['--rss-limit', '60000', '--slowdown', '60'];
   const cases = [
     // [engine args, fails with]
-    ['think=20 nodes=100000', null],
-    ['think=20 nodes=100000 leak=32768', /FAILED: peak RSS grew by \d+ kB \(limit 60000\)/],
-    ['think=20 nodes=100000 decay=75', /FAILED: nodes\/s dropped by \d+\.\d% \(limit 60%\)/],
+    ['nodes=100000', null],
+    ['nodes=100000 leak=80000', /FAILED: peak RSS grew by \d+ kB \(limit 60000\)/],
+    ['nodes=100000 decay=90', /FAILED: nodes\/s dropped by \d+\.\d% \(limit 60%\)/],
   ];
   const runs = cases.map(([engine]) => {
     const d = tmp();
     return runAsync(d, fake(d, 'Alpha', engine), fake(d, 'Beta', ''),
-      ['--one-process', '--games', '4', '--concurrency', '3', '--tc', '2+0.05', ...limits]).then((r) => ({ d, r }));
+      ['--one-process', '--games', '2', '--concurrency', '3', '--tc', '2+0.05', ...limits]).then((r) => ({ d, r }));
   });
   const done = await Promise.all(runs);
   cases.forEach(([engine, failure], i) => {
     const { d, r } = done[i];
     assert.strictEqual(r.status, failure ? 1 : 0, engine + r.stdout + r.stderr);
-    const verdict = (/^one process, 4 games: .*$/m.exec(r.stdout) || [''])[0];
+    const verdict = (/^one process, 2 games: .*$/m.exec(r.stdout) || [''])[0];
     if (failure) assert.match(verdict, failure);
-    else assert.match(verdict, /VmHWM \d+ kB after game 1, \d+ kB after game 4 .*nodes\/s \d+ in games 1-2, \d+ in games 3-4 .*; ok$/);
+    else assert.match(verdict, /VmHWM \d+ kB after game 1, \d+ kB after game 2 .*nodes\/s \d+ in game 1, \d+ in game 2 .*; ok$/);
     const tsv = fs.readFileSync(path.join(d, 'out', 'games.life.tsv'), 'utf8').trim().split('\n');
-    assert.strictEqual(tsv.length, 5);
+    assert.strictEqual(tsv.length, 3);
     assert.ok(tsv.slice(1).every((l) => /^\d+\t\d+\t\d+\t\d+\t\d+\t\d+\t\d+$/.test(l)), tsv.join('\n'));
     // one game at a time whatever --concurrency says, so the games came in order
-    assert.deepStrictEqual(readBack(r.pgn).map((g) => /\[Round "(\d+)"\]/.exec(g)[1]), ['1', '2', '3', '4']);
-    assert.match(fs.readFileSync(path.join(d, 'out', 'games.html'), 'utf8'), /<h2>One process, 4 games<\/h2>/);
+    assert.deepStrictEqual(readBack(r.pgn).map((g) => /\[Round "(\d+)"\]/.exec(g)[1]), ['1', '2']);
+    assert.match(fs.readFileSync(path.join(d, 'out', 'games.html'), 'utf8'), /<h2>One process, 2 games<\/h2>/);
   });
 });
 

@@ -6,6 +6,8 @@
 const { RESULT_HEAD, CLOCK_HEAD, resultCells, clockCells, tableRows, KINDS } = require('./table');
 
 const COLOURS = ['#1f77b4', '#d62728', '#2ca02c', '#9467bd', '#ff7f0e', '#8c564b', '#e377c2', '#17becf'];
+// Column heads of the fault table, in the order of KINDS.
+const KIND_HEADS = { illegal: 'illegal move', crash: 'crash', hang: 'hang', time: 'time loss', garbled: 'unparseable line' };
 const MAX_POINTS = 1500; // per time control; the page stays small and quick
 
 function esc(s) {
@@ -116,7 +118,7 @@ ${run.lines.map((l) => `<p class="note">${esc(l)}</p>`).join('\n')}
 <h2>Results (${esc(names.A)}'s score)</h2>
 ${htmlTable(RESULT_HEAD, results, 'results')}
 <h2>Faults</h2>
-${htmlTable(['engine', ...KINDS], faultRows, 'num')}
+${htmlTable(['engine', ...KINDS.map((k) => KIND_HEADS[k])], faultRows, 'num')}
 ${clocks.length ? `<h2>Clock use by ${esc(names.A)}</h2>\n${htmlTable(CLOCK_HEAD, clocks, 'num')}\n${clockPlot(series)}` : ''}
 ${lifeSection(run.life)}
 </body></html>

@@ -24,6 +24,7 @@ test('the page has no external resource, the table rows, the faults and one dot 
   // names are escaped, never markup
   assert.match(page, /&lt;b&gt;&amp;co/);
   assert.doesNotMatch(page, /<b>&co/);
+  assert.match(page, /<th>engine<\/th><th>illegal move<\/th><th>crash<\/th><th>hang<\/th><th>time loss<\/th><th>unparseable line<\/th>/);
   assert.match(page, /<tr><td>opponents<\/td><td>0<\/td><td>1<\/td>/); // crash is the second kind
   const svg = /<svg[\s\S]*<\/svg>/.exec(page)[0];
   assert.strictEqual((svg.match(/<circle cx/g) || []).length, 9 + 1 + 2); // moves, plus a legend dot per time control

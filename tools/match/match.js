@@ -172,7 +172,7 @@ function cliLeg(o, engineB) {
     if (o.depth < 1) fail('--depth must be at least 1');
     leg.depth = o.depth;
     leg.oppDepth = o.oppDepth !== null ? o.oppDepth : o.depth;
-    leg.tcLabel = `depth ${leg.depth} vs ${leg.oppDepth}`;
+    leg.tcLabel = leg.oppDepth === leg.depth ? `depth ${leg.depth}` : `depth ${leg.depth} vs ${leg.oppDepth}`;
   } else {
     leg.tc = tcOrFail(o.tc, '--tc');
     leg.oppTc = o.oppTc !== null ? tcOrFail(o.oppTc, '--opp-tc') : leg.tc;

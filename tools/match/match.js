@@ -11,7 +11,7 @@ const { playGame } = require('./lib/game');
 const { loadOpenings } = require('./lib/openings');
 const { toPgn, pgnDate } = require('./lib/pgn');
 const { eloStats, fmtElo } = require('./lib/elo');
-const { parseTc, tcTag, planLegs } = require('./lib/plan');
+const { parseTc, tcTag, planLegs, tableOrder } = require('./lib/plan');
 const { newTally, tallyGame, formatReport, faultLine, anyFault } = require('./lib/table');
 const { writeHtml } = require('./lib/html');
 const { readMemory } = require('./lib/memory');
@@ -267,7 +267,7 @@ async function main() {
   const nameA = path.basename(engineA);
   const single = legs.length === 1;
   const names = { A: nameA, B: single ? path.basename(legs[0].path) : 'opponents' };
-  const tally = newTally();
+  const tally = newTally(tableOrder(legs));
   const life = o.oneProcess ? { games: [], restarts: 0, pid: null } : null;
   let done = 0;
   let next = 0;

@@ -3,7 +3,7 @@
 // the clock table, and an inline SVG of time used per move against the time
 // left before it (log scales, one colour per time control).
 
-const { RESULT_HEAD, CLOCK_HEAD, resultCells, clockCells, tableRows, KINDS } = require('./table');
+const { RESULT_HEAD, CLOCK_HEAD, resultCells, clockCells, clockSeries, tableRows, KINDS } = require('./table');
 
 const COLOURS = ['#1f77b4', '#d62728', '#2ca02c', '#9467bd', '#ff7f0e', '#8c564b', '#e377c2', '#17becf'];
 // Column heads of the fault table, in the order of KINDS.
@@ -101,7 +101,7 @@ function writeHtml(run) {
   const results = resultCells(tally).map((cells, i) => ({ cells, total: rows[i].total }));
   const faultRows = ['A', 'B'].map((who) => ({ cells: [names[who], ...KINDS.map((k) => tally.faults[who][k])] }));
   const clocks = clockCells(tally).map((cells) => ({ cells }));
-  const series = [...tally.clock.entries()].map(([label, points]) => ({ label, points }));
+  const series = clockSeries(tally).map(([label, points]) => ({ label, points }));
   return `<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><title>${esc(run.title)}</title>
 <style>

@@ -63,4 +63,30 @@ function planLegs(plan, { games } = {}) {
   });
 }
 
-module.exports = { parseTc, tcTag, scaleGames, planLegs };
+// Rough length of a game of 60 moves on a clock, in ms, to sort clocks by.
+function tcSize(tc) {
+  return tc.movestogo ? (tc.baseMs * 60) / tc.movestogo : tc.baseMs + 60 * tc.incMs;
+}
+
+// The order of the result rows and clock figures: opponents as the legs
+// first name them (a limited strength by its Elo), each one's clocks from the
+// shortest, fixed depths last. Legs are played longest first, which is no
+// order to read a table in.
+function tableOrder(legs) {
+  const oppRank = new Map();
+  for (const l of legs) if (!oppRank.has(l.opponent)) oppRank.set(l.opponent, oppRank.size);
+  const depthRank = (l) => (l.depth ? 1e12 + l.depth * 1000 + l.oppDepth : tcSize(l.tc));
+  const sorted = legs.slice().sort((a, b) => oppRank.get(a.opponent) - oppRank.get(b.opponent) ||
+    (a.elo === null ? -1 : a.elo) - (b.elo === null ? -1 : b.elo) || depthRank(a) - depthRank(b));
+  const rows = [];
+  const seen = new Set();
+  for (const l of sorted) {
+    const key = `${l.oppLabel}\u0000${l.tcLabel}`;
+    if (!seen.has(key)) rows.push({ opp: l.oppLabel, tc: l.tcLabel });
+    seen.add(key);
+  }
+  const clocks = [...new Set(legs.filter((l) => !l.depth).sort((a, b) => tcSize(a.tc) - tcSize(b.tc)).map((l) => tcTag(l.tc)))];
+  return { rows, clocks };
+}
+
+module.exports = { parseTc, tcTag, scaleGames, planLegs, tableOrder };

@@ -12,17 +12,27 @@ function zeroFaults() {
   return f;
 }
 
-function newTally() {
-  return { rows: new Map(), faults: { A: zeroFaults(), B: zeroFaults() }, clock: new Map() };
+// order, if given, fixes the order of the rows ([{ opp, tc }]) and of the
+// clock figures ([clockTag]) whatever order the games end in; a row or a
+// time control without games is left out.
+function newTally(order = { rows: [], clocks: [] }) {
+  const t = { rows: new Map(), faults: { A: zeroFaults(), B: zeroFaults() }, clock: new Map() };
+  for (const { opp, tc } of order.rows || []) rowOf(t, opp, tc);
+  for (const tag of order.clocks || []) t.clock.set(tag, []);
+  return t;
+}
+
+function rowOf(t, opp, tc) {
+  const key = `${opp}\u0000${tc}`;
+  if (!t.rows.has(key)) t.rows.set(key, { opp, tc, w: 0, d: 0, l: 0, faultsA: 0, faultsB: 0 });
+  return t.rows.get(key);
 }
 
 // One finished game. g: { opp, tc (row labels), clockTag (A's time control,
 // or null at fixed depth), score (A's: 1, 0.5, 0), fault: { who: 'A'|'B',
 // kind } | null, timing: A's moves [{ left, inc, mtg, used }] }.
 function tallyGame(t, g) {
-  const key = `${g.opp}\u0000${g.tc}`;
-  if (!t.rows.has(key)) t.rows.set(key, { opp: g.opp, tc: g.tc, w: 0, d: 0, l: 0, faultsA: 0, faultsB: 0 });
-  const r = t.rows.get(key);
+  const r = rowOf(t, g.opp, g.tc);
   if (g.score === 1) r.w++;
   else if (g.score === 0) r.l++;
   else r.d++;
@@ -47,8 +57,9 @@ function tableRows(t) {
     for (const r of rows) for (const k of ['w', 'd', 'l', 'faultsA', 'faultsB']) s[k] += r[k];
     return s;
   };
+  const played = [...t.rows.values()].filter((r) => r.w + r.d + r.l > 0);
   const byOpp = new Map();
-  for (const r of t.rows.values()) {
+  for (const r of played) {
     if (!byOpp.has(r.opp)) byOpp.set(r.opp, []);
     byOpp.get(r.opp).push(r);
   }
@@ -56,7 +67,7 @@ function tableRows(t) {
     out.push(...rows.map((r) => ({ ...r, total: false })));
     if (rows.length > 1) out.push(sum(rows, opp, 'all'));
   }
-  if (byOpp.size > 1) out.push(sum([...t.rows.values()], 'all', 'all'));
+  if (byOpp.size > 1) out.push(sum(played, 'all', 'all'));
   for (const r of out) {
     r.n = r.w + r.d + r.l;
     r.st = eloStats(r.w, r.d, r.l);
@@ -109,7 +120,7 @@ function clockStats(points) {
 }
 
 function clockCells(t) {
-  return [...t.clock.entries()].map(([tag, pts]) => {
+  return clockSeries(t).map(([tag, pts]) => {
     const c = clockStats(pts);
     return [tag, c.moves, Math.round(c.avgUsed), Math.round(c.avgLeft), `${(100 * c.avgShare).toFixed(1)}%`,
       `${(100 * c.maxShare).toFixed(1)}%`, Math.round(c.minAfter)];
@@ -118,6 +129,11 @@ function clockCells(t) {
 const CLOCK_HEAD = ['time control', 'moves', 'avg used ms', 'avg left ms', 'avg used/left', 'max used/left', 'min left after ms'];
 const CLOCK_RIGHT = [false, true, true, true, true, true, true];
 
+// [clockTag, moves] of the time controls that have moves, in the tally's order.
+function clockSeries(t) {
+  return [...t.clock.entries()].filter(([, pts]) => pts.length);
+}
+
 function faultLine(t, names) {
   const fl = (who) => KINDS.map((k) => `${k} ${t.faults[who][k]}`).join(', ');
   return `faults ${names.A}: ${fl('A')}; ${names.B}: ${fl('B')}`;
@@ -125,7 +141,7 @@ function faultLine(t, names) {
 
 function formatReport(t, names) {
   const parts = [formatColumns(RESULT_HEAD, resultCells(t), RESULT_RIGHT), '', faultLine(t, names)];
-  if (t.clock.size) parts.push('', `clock use by ${names.A} per move:`, formatColumns(CLOCK_HEAD, clockCells(t), CLOCK_RIGHT));
+  if (clockSeries(t).length) parts.push('', `clock use by ${names.A} per move:`, formatColumns(CLOCK_HEAD, clockCells(t), CLOCK_RIGHT));
   return parts.join('\n') + '\n';
 }
 
@@ -135,5 +151,5 @@ function anyFault(t, who) {
 
 module.exports = {
   KINDS, newTally, tallyGame, tableRows, clockStats, formatReport, faultLine, anyFault, fmtRowElo,
-  resultCells, clockCells, RESULT_HEAD, CLOCK_HEAD,
+  resultCells, clockCells, clockSeries, RESULT_HEAD, CLOCK_HEAD,
 };

@@ -3,7 +3,7 @@
 // and the entries that are refused.
 const test = require('node:test');
 const assert = require('node:assert');
-const { planLegs } = require('../lib/plan');
+const { planLegs, tableOrder } = require('../lib/plan');
 
 const opponents = {
   sf: { path: '/usr/games/stockfish', options: { Threads: 1, Hash: 16 } },
@@ -46,4 +46,27 @@ test('bad plans are refused, naming the leg', () => {
     [{ opponents, legs: [{ opponent: 'sf', tc: '1+0' }] }, /leg 1: games/],
   ];
   for (const [plan, re] of cases) assert.throws(() => planLegs(plan), re);
+});
+
+test('the table lists opponents as the plan does, each by strength, then clocks from the shortest and depths last', () => {
+  const legs = planLegs({
+    opponents,
+    legs: [
+      { opponent: 'sf', elo: 2000, tc: '60+0.6', games: 2 },
+      { opponent: 'peer', tc: '60+0.6', oppTc: '6+0.2', games: 2 },
+      { opponent: 'sf', elo: 1800, tc: '10+0.1', games: 2 },
+      { opponent: 'sf', elo: 2000, tc: '10+0.1', games: 2 },
+      { opponent: 'sf', elo: 2000, tc: '40/4', games: 2 },
+      { opponent: 'sf', elo: 2000, depth: 6, games: 2 },
+      { opponent: 'peer', depth: 6, oppDepth: 8, games: 2 },
+      { opponent: 'peer', depth: 6, oppDepth: 5, games: 2 },
+      { opponent: 'sf', elo: 2000, tc: '1+0.01', games: 2 },
+    ],
+  });
+  const order = tableOrder(legs);
+  assert.deepStrictEqual(order.rows.map((r) => `${r.opp} ${r.tc}`), [
+    'sf@1800 10+0.1', 'sf@2000 1+0.01', 'sf@2000 40/4', 'sf@2000 10+0.1', 'sf@2000 60+0.6', 'sf@2000 depth 6',
+    'peer 60+0.6 vs 6+0.2', 'peer depth 6 vs 5', 'peer depth 6 vs 8',
+  ]);
+  assert.deepStrictEqual(order.clocks, ['1+0.01', '40/4', '10+0.1', '60+0.6']);
 });

@@ -24,6 +24,13 @@ test('rows per opponent and time control, a total per opponent with more than on
     ['peer', '10+0.1 vs 1+0.04', 1, 1, 1, 3, 0, 1, false],
     ['all', 'all', 4, 2, 3, 9, 0, 1, true],
   ]);
+  // an order given up front stands whatever order the games end in; rows without games are left out
+  const u = newTally({ rows: [{ opp: 'peer', tc: 'depth 6' }, { opp: 'sf@1800', tc: 'depth 6' }, { opp: 'sf@1800', tc: '1+0.01' }],
+    clocks: ['1+0.01', '40/4'] });
+  play(u, 'sf@1800', '1+0.01', [1], { clockTag: '1+0.01', timing: [{ left: 900, used: 20 }] });
+  play(u, 'sf@1800', 'depth 6', [0]);
+  assert.deepStrictEqual(tableRows(u).map((r) => r.tc), ['depth 6', '1+0.01', 'all']);
+  assert.match(formatReport(u, { A: 'a', B: 'b' }), /clock use by a per move:\ntime control.*\n1\+0\.01 .*\n?$/);
   // each row's Elo is the usual one for its own score
   assert.deepStrictEqual(tableRows(t)[0].st, eloStats(2, 1, 1));
   assert.strictEqual(t.faults.B.time, 1);

@@ -51,7 +51,7 @@ bench: release
 clean:
 	@rm -rf build
 
-# fuzz, fuzz-ci: libFuzzer runs over the command loop and FEN setup
+# fuzz, fuzz-ci, fuzz-long: libFuzzer runs over the command loop, FEN setup and go/setoption
 include fuzz/fuzz.mk
 # match, match-ci: games against stockfish, and the xboard check through polyglot
 include tools/match/match.mk

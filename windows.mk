@@ -8,8 +8,9 @@
 
 WINDOWS_DIR := build/windows
 WINDOWS_EXE := $(WINDOWS_DIR)/velmor.exe
-# the Linux test programs that drive an engine process
-WINDOWS_TESTS ?= smoke_test protocol_test diagnostics_test robustness_test search_protocol_test
+# the Linux test programs that drive an engine process (hostile_input_test
+# starts the Linux engine itself and reads /proc, so it is not among them)
+WINDOWS_TESTS ?= smoke_test protocol_test diagnostics_test robustness_test search_protocol_test stress_test
 WINDOWS_PERFT_DEPTH ?= 3
 # DLLs every Windows has; velmor.exe may import nothing else
 WINDOWS_SYSTEM_DLLS := kernel32|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]*|ntdll|user32|advapi32

@@ -19,7 +19,8 @@
 //   - searches are kept short and deterministic: the first wtime and btime
 //     numbers of a go line are cut to 1 ms and time_left to 1 before every
 //     line, which with any movestogo allocates 0 ms, so a search stops at its
-//     first poll, after 8192 nodes; think gets at most 0 seconds and hint
+//     first poll (after 1024 nodes in the fuzz build, fuzz/run.sh's
+//     FUZZ_POLL_NODES); think gets at most 0 seconds and hint
 //     becomes think 0, with the same effect. The first depth number of a go
 //     line and max_depth before every line are cut to 5: deep enough for null
 //     move, internal iterative deepening and a search stopped by the clock,

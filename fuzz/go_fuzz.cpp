@@ -7,11 +7,13 @@
 // would; the lines after a go, up to the next such command, are what the GUI
 // sends during that search: they wait on standard input when the go starts,
 // followed by a stop, so that every search (infinite, pondering, or timed on
-// a clock of 2^31 ms) ends at its first poll at the latest. A line beginning
-// with quit is dropped (quit ends the process). The clock, movestogo and
-// depth numbers reach the engine as written; a Hash value above 16 becomes
-// 16, since a table of 256 MB takes seconds to set up under the sanitizers
-// (the parse around the number is the same).
+// a clock of 2^31 ms) ends once it has read them, one a poll. Lines after the
+// first 16 of a search are dropped, or long inputs of them would spend the
+// fuzzer's time searching; so is a line beginning with quit (quit ends the
+// process). The clock, movestogo and depth numbers reach the engine as
+// written; a Hash value above 4 becomes 4, since clearing a larger table
+// would be most of the time of an input, and one of 256 MB takes seconds
+// under the sanitizers (the parse around the number is the same).
 // Each line is dispatched from a heap copy of exactly its length, so a read
 // past its end is a heap overflow.
 //
@@ -46,6 +48,7 @@
 namespace {
 
 constexpr size_t line_limit = input_line_size - 1;
+constexpr int during_limit = 16;  // lines sent to one search
 
 bool echo;
 int stdin_writer = -1;  // write end of the pipe that is standard input
@@ -112,7 +115,7 @@ std::string cap_hash_value(std::string line) {
     const size_t at = (size_t)(v - line.c_str()) + 6;
     char* end;
     const long n = strtol(line.c_str() + at, &end, 10);
-    if (n > 16) line.replace(at, (size_t)(end - (line.c_str() + at)), "16");
+    if (n > 4) line.replace(at, (size_t)(end - (line.c_str() + at)), "4");
     return line;
 }
 
@@ -138,7 +141,8 @@ void run_go(const std::string& line, const std::string& during) {
     if (allocation < 0) fail(line, "the clock grew");
     if (allocation > (clock > 0 ? clock : 0)) fail(line, "more time allocated than the clock holds");
     const uint32_t start = stop_time - (uint32_t)allocation;  // the clock reading at the go
-    if ((int32_t)(start - before) < 0 || (int32_t)(after - start) < 0) fail(line, "stop_time is not the go time plus the allocation");
+    if ((int32_t)(start - before) < 0 || (int32_t)(after - start) < 0)
+        fail(line, "stop_time is not the go time plus the allocation");
 }
 
 void run_setoption(const std::string& line) {
@@ -196,9 +200,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string& line = lines[i++];
         if (!is_command(first_word(line))) continue;  // not after a go: dropped
         std::string during;
+        int read_during = 0;
         if (strcasecmp(first_word(line).c_str(), "go") == 0)
             for (; i < lines.size() && !is_command(first_word(lines[i])); i++)
-                if (strncasecmp(lines[i].c_str(), "quit", 4) != 0) during += lines[i] + "\n";
+                if (strncasecmp(lines[i].c_str(), "quit", 4) != 0 && ++read_during <= during_limit)
+                    during += lines[i] + "\n";
         dispatch_line(line, during);
     }
     if (echo) fflush(stdout);

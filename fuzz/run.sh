@@ -4,12 +4,19 @@
 # its seeds, its regression inputs and the corpus it grew in earlier runs.
 # Any crash, sanitizer report, failed self-check or slow input fails the run.
 #
-#   fuzz/run.sh [seconds per target]      (default 40)
+#   fuzz/run.sh [seconds per target]      (default 40; 0 replays only)
 #
-# Environment: FUZZ_BUILD (build/fuzz; the command and go targets build in
+# Environment: FUZZ_TARGETS (command fen go), FUZZ_BUILD (build/fuzz; the
+# command and go targets build in
 # $FUZZ_BUILD-command), FUZZ_JOBS (1; more runs libFuzzer's
 # fork mode), FUZZ_TIMEOUT (10 s: a slower input counts as a hang),
-# FUZZ_MAX_LEN (4096), JOBS (build parallelism).
+# FUZZ_MAX_LEN (4096), FUZZ_POLL_NODES (1024: nodes between two polls of a
+# search, 8192 in the engine; the searches of an input mostly end at their
+# first poll, so this sets their cost), FUZZ_ASAN (1; 0 builds with UBSan
+# alone, several times faster on the searching targets, for long runs whose
+# corpus is then replayed on an ASan build), FUZZ_REPLAY_DIRS (more
+# directories to replay, % standing for the target's name), JOBS (build
+# parallelism).
 set -u
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top" || exit 1
@@ -20,8 +27,11 @@ case "$build" in /*) ;; *) build="$top/$build" ;; esac
 fuzz_jobs=${FUZZ_JOBS:-1}
 timeout=${FUZZ_TIMEOUT:-10}
 max_len=${FUZZ_MAX_LEN:-4096}
+poll_nodes=${FUZZ_POLL_NODES:-1024}
+asan=${FUZZ_ASAN:-1}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-targets=(command fen go)  # fuzz/<name>_fuzz.cpp, fuzz/corpus/<name>/, fuzz/regressions/<name>/
+# fuzz/<name>_fuzz.cpp, fuzz/corpus/<name>/, fuzz/regressions/<name>/
+read -r -a targets <<<"${FUZZ_TARGETS:-command fen go}"
 
 # step 1: a clang that links -fsanitize=fuzzer,address,undefined
 probe_toolchain() {
@@ -78,12 +88,19 @@ mkdir -p "$build"
 # fuzzer to such details as an en passant square a pawn can really capture on.
 declare -A build_of=([fen]="$build" [command]="$build-command" [go]="$build-command")
 declare -A flags_of=([fen]="" [command]="-fno-sanitize-coverage=trace-cmp" [go]="-fno-sanitize-coverage=trace-cmp")
+if [ "$asan" = 0 ]; then
+  sanitize=(-DVELMOR_SANITIZE=OFF "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=undefined")
+  ub_flags="-fsanitize=undefined -fno-sanitize-recover=undefined"
+else
+  sanitize=(-DVELMOR_SANITIZE=ON)
+  ub_flags=""
+fi
 for name in "${targets[@]}"; do
   dir=${build_of[$name]}
   mkdir -p "$dir"
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DVELMOR_FUZZ=ON -DVELMOR_SANITIZE=ON -DVELMOR_TESTS=OFF -DVELMOR_BENCH=OFF \
-    "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link ${flags_of[$name]} -D_GLIBCXX_ASSERTIONS" >"$dir/configure.log" 2>&1 || {
+    -DVELMOR_FUZZ=ON -DVELMOR_FUZZ_POLL_NODES="$poll_nodes" "${sanitize[@]}" -DVELMOR_TESTS=OFF -DVELMOR_BENCH=OFF \
+    "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link $ub_flags ${flags_of[$name]} -D_GLIBCXX_ASSERTIONS" >"$dir/configure.log" 2>&1 || {
     cat "$dir/configure.log" >&2
     echo "fuzz: cmake configure of $dir failed" >&2
     exit 1
@@ -105,7 +122,9 @@ failed=()
 for name in "${targets[@]}"; do
   bin="${build_of[$name]}/${name}_fuzz"
   inputs=()
-  for dir in "$top/fuzz/regressions/$name" "$top/fuzz/corpus/$name"; do
+  dirs=("$top/fuzz/regressions/$name" "$top/fuzz/corpus/$name")
+  for extra_dir in ${FUZZ_REPLAY_DIRS-}; do dirs+=("${extra_dir//%/$name}"); done
+  for dir in "${dirs[@]}"; do
     [ -d "$dir" ] || continue
     while IFS= read -r -d '' f; do inputs+=("$f"); done < <(find "$dir" -type f ! -name '.*' ! -name '*.md' -print0 | sort -z)
   done
@@ -120,7 +139,8 @@ for name in "${targets[@]}"; do
   fi
 done
 
-# step 4: fuzz each target for the time given
+# step 4: fuzz each target for the time given (none: replay only)
+[ "$seconds" -gt 0 ] || targets=()
 for name in "${targets[@]}"; do
   case " ${failed[*]-} " in *" $name "*) echo "fuzz: not fuzzing ${name}_fuzz: a saved input already fails"; continue ;; esac
   bin="${build_of[$name]}/${name}_fuzz"
@@ -130,11 +150,12 @@ for name in "${targets[@]}"; do
   [ -d "fuzz/regressions/$name" ] && dirs+=("$top/fuzz/regressions/$name")
   extra=()
   [ -f "$top/fuzz/$name.dict" ] && extra+=(-dict="$top/fuzz/$name.dict")
-  [ "$fuzz_jobs" -gt 1 ] 2>/dev/null && extra+=(-fork="$fuzz_jobs")
+  # fork mode keeps its jobs' files under TMPDIR: ours, where no cleaner of /tmp reaches
+  [ "$fuzz_jobs" -gt 1 ] 2>/dev/null && extra+=(-fork="$fuzz_jobs") && mkdir -p "$work/tmp"
   log="$build/fuzz-$name.log"
   echo "fuzz: running ${name}_fuzz for ${seconds} s"
   # libFuzzer writes its per-job logs into the working directory
-  if ! (cd "$work" && "$bin" -max_len="$max_len" -timeout="$timeout" -rss_limit_mb=2048 \
+  if ! (cd "$work" && TMPDIR="$work/tmp" "$bin" -max_len="$max_len" -timeout="$timeout" -rss_limit_mb=2048 \
       -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$work/artifacts/" "${extra[@]}" \
       "${dirs[@]}") >"$log" 2>&1; then
     tail -n 60 "$log" >&2

@@ -17,22 +17,17 @@
 #include <vector>
 
 #include "support/engine_process.h"
+#include "support/engine_session.h"
 
 using namespace velmor_test;
 
 namespace {
 
-const std::string banner = "\n\t Velmor 0.5.1 \n\n";
 constexpr size_t big_line = 100 * 1000 * 1000;
 constexpr size_t kept = 4095;  // characters of a line the engine keeps
 
-class HostileInput : public testing::Test {
+class HostileInput : public EngineSession {
 protected:
-    engine_process e;
-    void SetUp() override {
-        ASSERT_TRUE(e.running());
-        ASSERT_EQ(e.ask(""), banner);
-    }
     // Starts a search in UCI mode and waits until it is under way.
     void start_search(const std::string& go) {
         ASSERT_TRUE(e.send_and_wait_line("uci", "uciok"));
@@ -130,9 +125,9 @@ TEST_F(HostileInput, AMegabyteOfRandomBytes) {
     EXPECT_EQ(said.substr(said.size() < 8 ? 0 : said.size() - 8), "readyok\n");
     EXPECT_EQ(said.find("bestmove"), std::string::npos);
     e.ask("position startpos\n");
-    // and during a search, which reads one line a poll: the first 64 kB
+    // and during a search, which reads one line a poll (8192 nodes): the first 8 kB
     start_search("go infinite");
-    said = feed(e, noise.substr(0, 1 << 16) + "\nstop\n");
+    said = feed(e, noise.substr(0, 1 << 13) + "\nstop\n");
     EXPECT_NE(said.find("bestmove "), std::string::npos);
     EXPECT_EQ(said.substr(said.size() < 8 ? 0 : said.size() - 8), "readyok\n");
     EXPECT_EQ(e.ask("position startpos moves e2e4\n"), "");
@@ -201,7 +196,11 @@ long cpu_ms_of(pid_t pid) {
     if (engine == 0) {
         dup2(in[0], 0);
         dup2(out[1], 1);
-        close(in[0]); close(in[1]); close(out[0]); close(out[1]); close(report_fd);
+        close(in[0]);
+        close(in[1]);
+        close(out[0]);
+        close(out[1]);
+        close(report_fd);
         execl(VELMOR_BINARY, VELMOR_BINARY, (char*)nullptr);
         _exit(127);
     }

@@ -12,15 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <regex>
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
-#include "movegen/movegen.h"
-#include "position/position.h"
+#include "support/engine_fixture.h"
 #include "support/engine_process.h"
 
 using namespace velmor_test;
@@ -34,18 +33,12 @@ constexpr int default_searches = 400;
 constexpr int search_deadline_ms = 30000;
 
 // ---- the referee: the perft-checked generator of the core, in-process
+// (make stress has chess.js check every search again: VELMOR_STRESS_RECORD)
 
 // Sets up fen and makes the moves as the position command does (every move
 // from record 0). False when a move is not among the generated ones.
 bool referee_setup(const std::string& fen, const std::vector<std::string>& moves) {
-    static bool started = false;
-    if (!started) {
-        init_engine();
-        started = true;
-    }
-    ply = 0;
-    ply_info[0].moves_start = 0;
-    setup_fen(fen.c_str());
+    set_position(fen.c_str());
     for (const std::string& text : moves) {
         ply = 0;
         ply_info[0].moves_start = 0;
@@ -93,8 +86,8 @@ const char* const start_fens[] = {
     "4k3/8/8/8/8/8/8/R3K2R b KQ - 0 1",
     "8/8/4k3/8/2p5/8/B2P4/4K3 w - - 0 1",
     "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1",  // mate in one
-    "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1",           // mated
-    "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",           // stalemated
+    "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1",         // mated
+    "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",         // stalemated
 };
 
 struct game_state {
@@ -220,9 +213,7 @@ private:
 };
 
 // The lines of text from offset on.
-std::vector<std::string> lines_from(const std::string& text, size_t from) {
-    return lines_of(text.substr(from));
-}
+std::vector<std::string> lines_from(const std::string& text, size_t from) { return lines_of(text.substr(from)); }
 
 // Whether a whole line (its line end read) beginning with start follows offset
 // from: the engine writes the bestmove line in two pieces.
@@ -241,6 +232,30 @@ uint64_t base_seed() {
     return (uint64_t)std::chrono::steady_clock::now().time_since_epoch().count();
 }
 
+// With VELMOR_STRESS_RECORD=PREFIX each shard writes PREFIX-SHARD.jsonl, a
+// line a search, for the second referee (tests/stress/referee.js).
+class search_record {
+public:
+    explicit search_record(int shard) {
+        if (const char* prefix = getenv("VELMOR_STRESS_RECORD"))
+            file_ = fopen((std::string(prefix) + "-" + std::to_string(shard) + ".jsonl").c_str(), "w");
+    }
+    ~search_record() {
+        if (file_) fclose(file_);
+    }
+    bool broken() const { return getenv("VELMOR_STRESS_RECORD") && !file_; }
+    void add(const game_state& g, const std::string& best, const std::string& ponder) {
+        if (!file_) return;
+        std::string moves;
+        for (const std::string& m : g.moves) moves += (moves.empty() ? "\"" : ",\"") + m + "\"";
+        fprintf(file_, "{\"fen\":\"%s\",\"moves\":[%s],\"best\":\"%s\",\"ponder\":\"%s\"}\n", g.fen.c_str(),
+                moves.c_str(), best.c_str(), ponder.c_str());
+    }
+
+private:
+    FILE* file_ = nullptr;
+};
+
 int searches_per_shard() {
     int total = default_searches;
     if (const char* s = getenv("VELMOR_STRESS_SEARCHES")) total = atoi(s);
@@ -252,6 +267,8 @@ class Stress : public testing::TestWithParam<int> {};
 TEST_P(Stress, EveryGoGetsOneLegalBestmoveAndReadyokFollows) {
     const uint64_t seed = base_seed() + (uint64_t)GetParam();
     stress_run run(seed);
+    search_record record(GetParam());
+    ASSERT_FALSE(record.broken()) << "cannot write the record of VELMOR_STRESS_RECORD";
     engine_process e;
     ASSERT_TRUE(e.running());
     ASSERT_TRUE(e.send_and_wait_line("uci", "uciok")) << e.output();
@@ -298,7 +315,8 @@ TEST_P(Stress, EveryGoGetsOneLegalBestmoveAndReadyokFollows) {
         for (; next < plan.after.size(); next++) {
             const auto at = start + std::chrono::milliseconds(plan.after[next].at_ms);
             const int wait = (int)std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 at - std::chrono::steady_clock::now()).count();
+                                 at - std::chrono::steady_clock::now())
+                                 .count();
             if (wait > 0) e.read_until(bestmove_seen, wait);
             // sent even after the bestmove: a GUI's stop may cross it
             e.send(plan.after[next].line);
@@ -306,7 +324,8 @@ TEST_P(Stress, EveryGoGetsOneLegalBestmoveAndReadyokFollows) {
         }
         ASSERT_TRUE(e.read_until(bestmove_seen, search_deadline_ms))
             << "no bestmove (engine " << (e.wait_exit(100) >= 0 ? "died" : "hangs") << "); " << context(i)
-            << "output:\n" << e.output().substr(from);
+            << "output:\n"
+            << e.output().substr(from);
 
         // exactly one bestmove, the last line of the search, and nothing unexpected before it
         std::string best_line;
@@ -316,14 +335,15 @@ TEST_P(Stress, EveryGoGetsOneLegalBestmoveAndReadyokFollows) {
                 best_line = l;
                 continue;
             }
-            ASSERT_TRUE(l.rfind("info ", 0) == 0 || l.rfind("got ", 0) == 0)
-                    << "unexpected line: " << l << "\n" << context(i);
+            ASSERT_TRUE(l.rfind("info ", 0) == 0 || l.rfind("got ", 0) == 0) << "unexpected line: " << l << "\n"
+                                                                             << context(i);
         }
         ASSERT_EQ(e.ask(""), "") << "after " << best_line << "\n" << context(i);
 
         std::smatch m;
         ASSERT_TRUE(std::regex_match(best_line, m, best_re)) << best_line << "\n" << context(i);
         const std::string best = m[1], reply = m[2];
+        record.add(game, best, reply);
         const std::vector<std::string> legal = referee_legal(game.fen, game.moves);
         if (legal.empty()) {
             EXPECT_EQ(best_line, "bestmove a1a1 ") << context(i);
@@ -333,7 +353,8 @@ TEST_P(Stress, EveryGoGetsOneLegalBestmoveAndReadyokFollows) {
             after.push_back(best);
             if (!reply.empty()) {
                 ASSERT_TRUE(contains(referee_legal(game.fen, after), reply))
-                    << best_line << ": the ponder move is illegal\n" << context(i);
+                    << best_line << ": the ponder move is illegal\n"
+                    << context(i);
             }
         }
 

@@ -3,7 +3,7 @@
 #include "search.h"
 
 int quiesce(int alpha, int beta) {
-    if ((nodes & 8191) == 0) poll_search();
+    if ((nodes & poll_mask) == 0) poll_search();
     if (stop_search) return 0;
     nodes++;
     pv_length[ply] = ply;

@@ -30,7 +30,7 @@ static int count_kept() {
 int search(int depth, int alpha, int beta, int null_ok) {
     // step 1-3: poll, stop, repetition (the row is emptied first, so no
     // return leaves a stale variation behind for the parent to copy)
-    if ((nodes & 8191) == 0) poll_search();
+    if ((nodes & poll_mask) == 0) poll_search();
     if (stop_search) return 0;
     pv_length[ply] = ply;
     if (is_repetition()) return 0;

@@ -21,6 +21,15 @@ inline constexpr int ponder_flag = 2;
 // clock, and the poll of clock and input every 8192 nodes.
 uint32_t get_ms();
 void poll_search();
+// A node count with these bits clear polls. The fuzz targets build with a
+// smaller interval: nearly all their searches end at the first poll, and
+// 8192 instrumented nodes a search would be most of the time of an input.
+#ifdef VELMOR_POLL_MASK
+inline constexpr int64_t poll_mask = VELMOR_POLL_MASK;
+#else
+inline constexpr int64_t poll_mask = 8191;
+#endif
+static_assert((poll_mask & (poll_mask + 1)) == 0, "a poll interval is a power of two");
 
 // ---- transposition table ----
 // 16 bytes: key halves, depth (quarter plies), score as searched, then

@@ -11,6 +11,10 @@ const { playGame } = require('./lib/game');
 const { loadOpenings } = require('./lib/openings');
 const { toPgn, pgnDate } = require('./lib/pgn');
 const { eloStats, fmtElo } = require('./lib/elo');
+const { parseTc, tcTag, planLegs, tableOrder } = require('./lib/plan');
+const { newTally, tallyGame, formatReport, faultLine, anyFault } = require('./lib/table');
+const { writeHtml } = require('./lib/html');
+const { readMemory } = require('./lib/memory');
 
 const HERE = __dirname;
 const REPO = path.resolve(HERE, '..', '..');
@@ -19,22 +23,30 @@ const USAGE = `usage: node match.js [options]
   --engine PATH        engine A (default build/release/velmor; relative to the repo root)
   --opponent PATH      engine B (default /usr/games/stockfish)
   --elo N              limit B to UCI_Elo N (default 2000); "off" plays it at full strength
-  --games N            number of games (default 20)
-  --tc BASE+INC        time control in seconds, e.g. 8+0.1 (default)
+  --games N            number of games (default 20; with --plan, the total the plan is scaled to)
+  --tc TC              time control: BASE+INC in seconds, e.g. 8+0.1 (default), or
+                       MOVES/BASE[+INC] for BASE seconds every MOVES moves, e.g. 40/4
+  --opp-tc TC          B's own clock (time odds; default: the same as --tc)
   --depth N            play at fixed depth N instead of a clock
   --opp-depth N        B's depth in fixed-depth games (default: same as --depth)
+  --plan FILE          play the legs of a plan (JSON, see gauntlet.json) instead of one match
   --concurrency N      games played at once (default 2)
+  --one-process        one engine process for every game, one game at a time; checks its
+                       peak memory and speed from the first game to the last
+  --rss-limit KB       with --one-process: peak RSS growth allowed (default 1024)
+  --slowdown PCT       with --one-process: nodes/s drop allowed, first games to last (default 25)
   --openings FILE      opening lines (default tools/match/openings.txt)
-  --out DIR            where PGN and fault logs go (default tools/match/out)
-  --pgn FILE           PGN file name (default: a new file in --out)
+  --out DIR            where PGN, reports and fault logs go (default tools/match/out)
+  --pgn FILE           PGN file name (default: a new file in --out); the report and the
+                       HTML page go next to it
   --option NAME=VALUE  setoption for A (repeatable)
   --opp-option N=V     setoption for B (repeatable)
   --margin MS          clock overrun tolerated before a time loss (default 0)
   --move-timeout MS    in fixed-depth games, longest wait for a move (default 60000)
   --hang-grace MS      after a deadline and "stop", wait this long before calling a hang (default 3000)
   --start-timeout MS   deadline for uciok/readyok (default 10000)
-  --timed-depth N      depth sent along with clock times (default 50; 0 sends none)
-  --quiet              no line per game
+  --timed-depth N      depth sent to A along with clock times (default 50; 0 sends none)
+  --quiet              no line per game (a progress line every 100)
 `;
 
 function fail(msg) {
@@ -47,11 +59,16 @@ function parseArgs(argv) {
     engine: 'build/release/velmor',
     opponent: '/usr/games/stockfish',
     elo: '2000',
-    games: 20,
+    games: null,
     tc: '8+0.1',
+    oppTc: null,
     depth: null,
     oppDepth: null,
+    plan: null,
     concurrency: 2,
+    oneProcess: false,
+    rssLimit: 1024,
+    slowdown: 25,
     openings: path.join(HERE, 'openings.txt'),
     out: path.join(HERE, 'out'),
     pgn: null,
@@ -67,10 +84,11 @@ function parseArgs(argv) {
   const ints = {
     '--games': 'games', '--depth': 'depth', '--opp-depth': 'oppDepth', '--concurrency': 'concurrency',
     '--margin': 'margin', '--move-timeout': 'moveTimeout', '--hang-grace': 'hangGrace',
-    '--start-timeout': 'startTimeout', '--timed-depth': 'timedDepth',
+    '--start-timeout': 'startTimeout', '--timed-depth': 'timedDepth', '--rss-limit': 'rssLimit',
+    '--slowdown': 'slowdown',
   };
-  const strs = { '--engine': 'engine', '--opponent': 'opponent', '--elo': 'elo', '--tc': 'tc',
-    '--openings': 'openings', '--out': 'out', '--pgn': 'pgn' };
+  const strs = { '--engine': 'engine', '--opponent': 'opponent', '--elo': 'elo', '--tc': 'tc', '--opp-tc': 'oppTc',
+    '--openings': 'openings', '--out': 'out', '--pgn': 'pgn', '--plan': 'plan' };
   for (let i = 0; i < argv.length; i++) {
     let a = argv[i];
     let v;
@@ -88,6 +106,7 @@ function parseArgs(argv) {
       process.stdout.write(USAGE);
       process.exit(0);
     } else if (a === '--quiet') o.quiet = true;
+    else if (a === '--one-process') o.oneProcess = true;
     else if (a in ints) {
       const s = next();
       if (!/^\d+$/.test(s)) fail(`${a} wants a whole number, not "${s}"`);
@@ -124,105 +143,182 @@ function resolveExe(p) {
   return f;
 }
 
-function parseTc(s) {
-  const m = /^(\d+(?:\.\d+)?)(?:\+(\d+(?:\.\d+)?))?$/.exec(s);
-  if (!m) fail(`--tc wants BASE+INC in seconds, e.g. 8+0.1, not "${s}"`);
-  const baseMs = Math.round(Number(m[1]) * 1000);
-  const incMs = Math.round(Number(m[2] || 0) * 1000);
-  if (baseMs <= 0) fail('--tc base must be above zero');
-  return { baseMs, incMs };
-}
-
 function stamp(d = new Date()) {
   const p = (n) => String(n).padStart(2, '0');
   return `${d.getFullYear()}${p(d.getMonth() + 1)}${p(d.getDate())}-${p(d.getHours())}${p(d.getMinutes())}${p(d.getSeconds())}`;
 }
 
-const KINDS = ['illegal', 'crash', 'hang', 'time', 'garbled'];
+
+function tcOrFail(s, flag) {
+  const tc = parseTc(s);
+  if (!tc) fail(`${flag} wants BASE+INC or MOVES/BASE[+INC] in seconds, e.g. 8+0.1 or 40/4, not "${s}"`);
+  return tc;
+}
+
+// The one leg of a plain match, from the command line.
+function cliLeg(o, engineB) {
+  const options = [];
+  let elo = null;
+  if (o.elo !== 'off') {
+    if (!/^\d+$/.test(o.elo)) fail(`--elo wants a number or "off", not "${o.elo}"`);
+    elo = Number(o.elo);
+    options.push(['UCI_LimitStrength', 'true'], ['UCI_Elo', String(elo)]);
+  }
+  options.push(...o.oppOptions);
+  const name = path.basename(engineB);
+  const leg = { index: 0, opponent: name, path: engineB, elo, options, games: o.games };
+  leg.oppLabel = elo !== null ? `${name}@${elo}` : name;
+  if (o.depth !== null) {
+    if (o.depth < 1) fail('--depth must be at least 1');
+    leg.depth = o.depth;
+    leg.oppDepth = o.oppDepth !== null ? o.oppDepth : o.depth;
+    leg.tcLabel = leg.oppDepth === leg.depth ? `depth ${leg.depth}` : `depth ${leg.depth} vs ${leg.oppDepth}`;
+  } else {
+    leg.tc = tcOrFail(o.tc, '--tc');
+    leg.oppTc = o.oppTc !== null ? tcOrFail(o.oppTc, '--opp-tc') : leg.tc;
+    leg.tcLabel = o.oppTc !== null ? `${o.tc} vs ${o.oppTc}` : o.tc;
+  }
+  return leg;
+}
+
+// Peak memory must not grow, nor the speed drop, from the first games to the
+// last. Speed is nodes per second over a whole cycle of openings, so that
+// both ends see the same positions.
+function lifeVerdict(life, cycle, rssLimitKb, slowdownPct) {
+  const g = life.games;
+  const restarted = life.restarts ? `the engine was restarted ${life.restarts} time(s)` : null;
+  if (g.length < 2) {
+    return { ok: false, text: `one process: FAILED: only ${g.length} game(s) ended with the engine alive${restarted ? `; ${restarted}` : ''}` };
+  }
+  const grow = g[g.length - 1].hwmKb - g[0].hwmKb;
+  const span = g.length >= 2 * cycle ? cycle : Math.floor(g.length / 2);
+  const lastStart = g.length >= 2 * cycle ? Math.floor(g.length / cycle) * cycle - cycle : g.length - span;
+  const nps = (part) => {
+    const nodes = part.reduce((a, x) => a + x.nodes, 0);
+    const ms = part.reduce((a, x) => a + x.usedMs, 0);
+    return ms > 0 ? Math.round((nodes * 1000) / ms) : 0;
+  };
+  const avgMs = (part) => Math.round(part.reduce((a, x) => a + x.ms, 0) / part.length);
+  const games = (from) => (span > 1 ? `games ${from + 1}-${from + span}` : `game ${from + 1}`);
+  const first = g.slice(0, span);
+  const last = g.slice(lastStart, lastStart + span);
+  const npsFirst = nps(first);
+  const npsLast = nps(last);
+  const drop = npsFirst > 0 ? (100 * (npsFirst - npsLast)) / npsFirst : 0;
+  const faults = [];
+  if (restarted) faults.push(restarted);
+  if (grow > rssLimitKb) faults.push(`peak RSS grew by ${grow} kB (limit ${rssLimitKb})`);
+  if (drop > slowdownPct) faults.push(`nodes/s dropped by ${drop.toFixed(1)}% (limit ${slowdownPct}%)`);
+  const text = `one process, ${g.length} games: VmHWM ${g[0].hwmKb} kB after game 1, ${g[g.length - 1].hwmKb} kB after game ${g.length} ` +
+    `(${grow >= 0 ? '+' : ''}${grow} kB), VmRSS ${g[0].rssKb} -> ${g[g.length - 1].rssKb} kB; ` +
+    `nodes/s ${npsFirst} in ${games(0)}, ${npsLast} in ${games(lastStart)} ` +
+    `(${drop > 0 ? '-' : '+'}${Math.abs(drop).toFixed(1)}%); ms per game ${avgMs(first)} -> ${avgMs(last)}` +
+    (faults.length ? `; FAILED: ${faults.join('; ')}` : '; ok');
+  return { ok: !faults.length, text, grow, npsFirst, npsLast, drop };
+}
 
 async function main() {
   const o = parseArgs(process.argv.slice(2));
+  // A plan's own game counts stand unless --games asks for another total.
+  const gamesGiven = o.games !== null;
+  if (!gamesGiven) o.games = 20;
   const engineA = resolveExe(o.engine);
-  const engineB = resolveExe(o.opponent);
   const openings = loadOpenings(path.resolve(REPO, o.openings));
   if (o.games < 1) fail('--games must be at least 1');
   if (o.concurrency < 1) fail('--concurrency must be at least 1');
+  if (o.oneProcess) o.concurrency = 1;
 
-  let mode;
-  let modeTag;
-  let tcHeader;
-  if (o.depth !== null) {
-    if (o.depth < 1) fail('--depth must be at least 1');
-    mode = { kind: 'depth', moveTimeoutMs: o.moveTimeout, graceMs: o.hangGrace };
-    modeTag = `depth${o.depth}`;
-    tcHeader = '-';
+  let legs;
+  if (o.plan) {
+    const file = path.resolve(REPO, o.plan);
+    let plan;
+    try {
+      plan = JSON.parse(fs.readFileSync(file, 'utf8'));
+      legs = planLegs(plan, { games: gamesGiven ? o.games : 0 });
+    } catch (e) {
+      fail(`${file}: ${e.message}`);
+    }
+    for (const leg of legs) leg.path = resolveExe(leg.path);
+    // The plan's options for A come first, so that --option can override them.
+    const mine = Object.entries(plan.engineOptions || {}).map(([k, v]) => [k, String(v)]);
+    o.options = mine.concat(o.options);
   } else {
-    const tc = parseTc(o.tc);
-    mode = { kind: 'time', ...tc, marginMs: o.margin, graceMs: o.hangGrace, timedDepth: o.timedDepth };
-    modeTag = `tc${o.tc}`;
-    tcHeader = `${tc.baseMs / 1000}+${tc.incMs / 1000}`;
+    legs = [cliLeg(o, resolveExe(o.opponent))];
   }
-  const depthA = o.depth;
-  const depthB = o.oppDepth !== null ? o.oppDepth : o.depth;
-
-  const oppOptions = [];
-  let eloB = null;
-  if (o.elo !== 'off') {
-    if (!/^\d+$/.test(o.elo)) fail(`--elo wants a number or "off", not "${o.elo}"`);
-    eloB = Number(o.elo);
-    oppOptions.push(['UCI_LimitStrength', 'true'], ['UCI_Elo', String(eloB)]);
-  }
-  oppOptions.push(...o.oppOptions);
+  const planned = legs.reduce((a, l) => a + l.games, 0);
 
   const outDir = path.resolve(REPO, o.out);
   fs.mkdirSync(outDir, { recursive: true });
-  const stem = `match-${stamp()}-${modeTag}`;
+  const stem = o.plan ? `gauntlet-${stamp()}` : `match-${stamp()}-${legs[0].depth ? `depth${legs[0].depth}` : `tc${o.tc.replace('/', 'in')}`}`;
   const pgnFile = o.pgn ? path.resolve(REPO, o.pgn) : path.join(outDir, `${stem}.pgn`);
+  const reportStem = pgnFile.replace(/\.pgn$/, '');
   fs.mkdirSync(path.dirname(pgnFile), { recursive: true });
   fs.writeFileSync(pgnFile, '');
 
-  // Stockfish at limited strength lives off the increment with a tenth of a
-  // second left; more overhead than its 10 ms keeps a busy two-core machine
-  // from costing it games on time. Not for A: it is A's timing we test.
-  const given = (list, name) => list.some(([n]) => n.toLowerCase() === name.toLowerCase());
-  const softB = given(oppOptions, 'Move Overhead') ? [] : [['Move Overhead', '100']];
   const cfgA = { label: 'A', cmd: engineA, cwd: path.dirname(engineA), options: o.options, startTimeoutMs: o.startTimeout };
-  const cfgB = { label: 'B', cmd: engineB, cwd: path.dirname(engineB), options: oppOptions, softOptions: softB,
-    startTimeoutMs: o.startTimeout };
+  // Stockfish at limited strength lives off the increment with a tenth of a
+  // second left; more overhead than its 10 ms keeps a busy machine from
+  // costing it games on time. Not for A: it is A's timing we test.
+  const given = (list, name) => list.some(([n]) => n.toLowerCase() === name.toLowerCase());
+  const cfgOf = (leg) => ({ label: 'B', cmd: leg.path, cwd: path.dirname(leg.path), options: leg.options,
+    softOptions: given(leg.options, 'Move Overhead') ? [] : [['Move Overhead', '100']], startTimeoutMs: o.startTimeout,
+    key: JSON.stringify([leg.path, leg.options]) });
 
-  const names = { A: path.basename(engineA), B: path.basename(engineB) };
-  const faults = { A: {}, B: {} };
-  for (const k of KINDS) faults.A[k] = faults.B[k] = 0;
-  let w = 0;
-  let d = 0;
-  let l = 0;
+  const nameA = path.basename(engineA);
+  const single = legs.length === 1;
+  const names = { A: nameA, B: single ? path.basename(legs[0].path) : 'opponents' };
+  const tally = newTally(tableOrder(legs));
+  const life = o.oneProcess ? { games: [], restarts: 0, pid: null } : null;
   let done = 0;
   let next = 0;
   let abort = null;
   const startFailures = { A: 0, B: 0 };
   const site = os.hostname();
   const date = pgnDate();
+  const jobs = [];
+  for (const leg of legs) for (let i = 0; i < leg.games; i++) jobs.push({ leg, idx: i });
 
-  const limitNote = eloB !== null ? ` at UCI_Elo ${eloB}` : ' at full strength';
-  const modeNote = mode.kind === 'depth' ? `depth ${depthA} vs ${depthB}` : `${o.tc}`;
-  process.stdout.write(`match: ${o.games} games, ${modeNote}, ${engineA} vs ${engineB}${limitNote}, ${o.concurrency} at a time\n`);
+  const legNote = (leg) => `${leg.tcLabel} against ${leg.oppLabel}`;
+  if (single) {
+    const leg = legs[0];
+    const limitNote = leg.elo !== null ? ` at UCI_Elo ${leg.elo}` : ' at full strength';
+    process.stdout.write(`match: ${o.games} games, ${leg.tcLabel}, ${engineA} vs ${leg.path}${limitNote}, ${o.concurrency} at a time\n`);
+  } else {
+    process.stdout.write(`match: ${planned} games in ${legs.length} legs from ${o.plan}, ${engineA}, ${o.concurrency} at a time\n`);
+    for (const leg of legs) process.stdout.write(`match:   ${String(leg.games).padStart(4)} games, ${legNote(leg)}\n`);
+  }
+  if (o.oneProcess) process.stdout.write('match: one engine process for every game\n');
   process.stdout.write(`match: PGN -> ${pgnFile}\n`);
 
-  function record(round, aWhite, rec, engines) {
+  const wl = { w: 0, d: 0, l: 0 };
+  function record(job, rec, engines, oppName) {
+    const { leg, idx } = job;
+    const round = idx + 1;
+    const aWhite = idx % 2 === 0;
     const white = aWhite ? 'A' : 'B';
     const black = aWhite ? 'B' : 'A';
+    const label = { A: nameA, B: oppName };
     const headers = {
-      Event: 'Velmor match',
+      Event: single ? 'Velmor match' : 'Velmor gauntlet',
       Site: site,
       Date: date,
-      Round: String(round),
-      White: engines[white].id || names[white],
-      Black: engines[black].id || names[black],
+      Round: single ? String(round) : `${leg.index + 1}.${round}`,
+      White: engines[white].id || label[white],
+      Black: engines[black].id || label[black],
       Result: rec.result,
     };
-    if (eloB !== null) headers[aWhite ? 'BlackElo' : 'WhiteElo'] = String(eloB);
-    headers.TimeControl = tcHeader;
-    if (mode.kind === 'depth') headers.Depth = aWhite ? `${depthA} vs ${depthB}` : `${depthB} vs ${depthA}`;
+    if (leg.elo !== null) headers[aWhite ? 'BlackElo' : 'WhiteElo'] = String(leg.elo);
+    if (leg.depth) {
+      headers.TimeControl = '-';
+      headers.Depth = aWhite ? `${leg.depth} vs ${leg.oppDepth}` : `${leg.oppDepth} vs ${leg.depth}`;
+    } else {
+      const tcs = { A: tcTag(leg.tc), B: tcTag(leg.oppTc) };
+      headers.TimeControl = tcs[white];
+      if (tcs.A !== tcs.B) {
+        headers.WhiteTimeControl = tcs[white];
+        headers.BlackTimeControl = tcs[black];
+      }
+    }
     headers.Opening = rec.opening;
     headers.PlyCount = String(rec.played.length);
     headers.Termination = rec.termination;
@@ -230,39 +326,45 @@ async function main() {
     if (rec.fault) headers.FinalFEN = rec.fen;
     fs.appendFileSync(pgnFile, toPgn(headers, rec.played, rec.result, rec.why));
 
-    const aScore = rec.result === '1/2-1/2' ? 0.5 : (rec.result === '1-0') === aWhite ? 1 : 0;
-    if (aScore === 1) w++;
-    else if (aScore === 0) l++;
-    else d++;
+    const aSide = aWhite ? 'w' : 'b';
+    const score = rec.result === '1/2-1/2' ? 0.5 : (rec.result === '1-0') === aWhite ? 1 : 0;
+    wl[score === 1 ? 'w' : score === 0 ? 'l' : 'd']++;
+    const who = rec.fault ? (rec.fault.side === 'w' ? white : black) : null;
+    tallyGame(tally, { opp: leg.oppLabel, tc: leg.tcLabel, score, fault: rec.fault ? { who, kind: rec.fault.kind } : null,
+      clockTag: leg.depth ? null : tcTag(leg.tc), timing: rec.timing ? rec.timing[aSide] : null });
     if (rec.fault) {
-      const who = rec.fault.side === 'w' ? white : black;
-      faults[who][rec.fault.kind]++;
-      const logFile = path.join(outDir, `${stem}-round${round}-${names[who]}-${rec.fault.kind}.log`);
+      const tag = single ? `round${round}` : `leg${leg.index + 1}-round${round}`;
+      const logFile = path.join(outDir, `${path.basename(reportStem)}-${tag}-${path.basename(label[who])}-${rec.fault.kind}.log`);
       const e = engines[who];
       const text = [
-        `round ${round}: ${headers.White} - ${headers.Black} ${rec.result}`,
+        `round ${headers.Round}: ${headers.White} - ${headers.Black} ${rec.result}`,
         `reason: ${rec.reason}`,
         `position: ${rec.fen}`,
         `moves: ${rec.moves.join(' ')}`,
         rec.illegalMove ? `offending move: ${rec.illegalMove}` : null,
         '',
-        `transcript of ${e.id || names[who]} (> sent, < received, ! stderr, * runner):`,
+        `transcript of ${e.id || label[who]} (> sent, < received, ! stderr, * runner):`,
         e.transcriptText(),
       ].filter((x) => x !== null).join('\n');
       fs.writeFileSync(logFile, text);
       rec.logFile = logFile;
     }
     done++;
+    if (o.quiet && done % 100 === 0 && done < planned) {
+      process.stdout.write(`match: ${done}/${planned} games, +${wl.w} =${wl.d} -${wl.l}; ${faultLine(tally, names)}\n`);
+    }
     if (!o.quiet) {
-      const tag = `${String(done).padStart(String(o.games).length)}/${o.games}`;
+      const tag = `${String(done).padStart(String(planned).length)}/${planned}`;
       const col = aWhite ? 'white' : 'black';
       const extra = rec.fault ? `  [log ${path.relative(process.cwd(), rec.logFile)}]` : '';
-      process.stdout.write(`game ${tag} round ${round} ${rec.opening}, ${names.A} ${col}: ${rec.result} ${rec.reason}  (+${w} =${d} -${l})${extra}\n`);
+      const where = single ? `round ${round}` : `${leg.oppLabel} ${leg.tcLabel} round ${round}`;
+      process.stdout.write(`game ${tag} ${where} ${rec.opening}, ${nameA} ${col}: ${rec.result} ${rec.reason}  (+${wl.w} =${wl.d} -${wl.l})${extra}\n`);
     }
   }
 
   async function ensure(engine, cfg) {
-    if (engine && !engine.dead) return engine;
+    if (engine && !engine.dead && engine.cfg.key === cfg.key) return engine;
+    if (engine) await engine.quit();
     const e = new UciEngine(cfg);
     try {
       await e.start();
@@ -271,29 +373,45 @@ async function main() {
       e.kill();
       if (!(err instanceof EngineFault)) throw err;
       startFailures[cfg.label]++;
-      if (startFailures[cfg.label] >= 3) abort = `${names[cfg.label]} failed to start three times running`;
+      if (startFailures[cfg.label] >= 3) abort = `${path.basename(cfg.cmd)} failed to start three times running`;
       e.startFault = err;
     }
     return e;
   }
 
+  function lifeSample(engine, rec, aSide, ms) {
+    const mem = readMemory(engine.child.pid);
+    if (!mem) return;
+    const moves = rec.timing ? rec.timing[aSide] : [];
+    const nodes = moves.reduce((a, m) => a + (m.nodes || 0), 0);
+    const usedMs = Math.round(moves.reduce((a, m) => a + m.used, 0));
+    life.games.push({ game: life.games.length + 1, ...mem, ms: Math.round(ms), nodes, usedMs,
+      nps: usedMs > 0 ? Math.round((nodes * 1000) / usedMs) : null });
+  }
+
   async function worker() {
     const eng = { A: null, B: null };
     while (!abort) {
-      const idx = next++;
-      if (idx >= o.games) break;
-      const round = idx + 1;
+      const job = jobs[next++];
+      if (!job) break;
+      const { leg, idx } = job;
       const opening = openings[Math.floor(idx / 2) % openings.length];
       const aWhite = idx % 2 === 0;
-      eng.A = await ensure(eng.A, cfgA);
-      eng.B = await ensure(eng.B, cfgB);
+      eng.A = await ensure(eng.A, { ...cfgA, key: 'A' });
+      if (life && eng.A.child) {
+        if (life.pid !== null && eng.A.child.pid !== life.pid) life.restarts++;
+        life.pid = eng.A.child.pid;
+      }
+      eng.B = await ensure(eng.B, cfgOf(leg));
+      const oppName = path.basename(leg.path);
+      const nameOf = { A: nameA, B: oppName };
       const sideOf = (who) => (who === 'A') === aWhite ? 'w' : 'b';
       let rec = null;
       for (const who of ['A', 'B']) {
         if (eng[who].startFault && !rec) {
           const side = sideOf(who);
           const f = eng[who].startFault;
-          const name = eng[who].id || names[who];
+          const name = eng[who].id || nameOf[who];
           rec = {
             opening: opening.name, moves: [], played: [], fen: 'startpos', fault: { side, kind: f.kind, detail: f.detail },
             result: side === 'w' ? '0-1' : '1-0', termination: f.kind === 'hang' ? 'stalled' : 'abandoned',
@@ -301,15 +419,21 @@ async function main() {
           };
         }
       }
+      const t0 = Date.now();
       if (!rec) {
         const sides = {};
-        sides[sideOf('A')] = { engine: eng.A, name: eng.A.id || names.A, depth: depthA };
-        sides[sideOf('B')] = { engine: eng.B, name: eng.B.id || names.B, depth: depthB };
+        sides[sideOf('A')] = { engine: eng.A, name: eng.A.id || nameA, depth: leg.depth, tc: leg.tc, timedDepth: o.timedDepth };
+        sides[sideOf('B')] = { engine: eng.B, name: eng.B.id || oppName, depth: leg.oppDepth, tc: leg.oppTc,
+          marginMs: leg.oppMargin };
         eng.A.clearTranscript();
         eng.B.clearTranscript();
+        const mode = leg.depth
+          ? { kind: 'depth', moveTimeoutMs: o.moveTimeout, graceMs: o.hangGrace }
+          : { kind: 'time', marginMs: o.margin, graceMs: o.hangGrace };
         rec = await playGame({ sides, opening, mode });
       }
-      record(round, aWhite, rec, eng);
+      if (life && !eng.A.dead) lifeSample(eng.A, rec, sideOf('A'), Date.now() - t0);
+      record(job, rec, eng, oppName);
       if (rec.fault) {
         // Whatever state the faulty engine is in, a fresh one plays the next game.
         const who = rec.fault.side === sideOf('A') ? 'A' : 'B';
@@ -321,26 +445,40 @@ async function main() {
   }
 
   const workers = [];
-  for (let i = 0; i < Math.min(o.concurrency, o.games); i++) workers.push(worker());
+  for (let i = 0; i < Math.min(o.concurrency, planned); i++) workers.push(worker());
   await Promise.all(workers);
 
   // Summary, from A's point of view.
-  const st = eloStats(w, d, l);
+  const st = eloStats(wl.w, wl.d, wl.l);
   const pct = st ? (100 * st.score).toFixed(1) : '-';
   const elo = st ? `Elo ${fmtElo(st.elo)} [${fmtElo(st.lo)}, ${fmtElo(st.hi)}] 95%` : 'Elo -';
-  const fl = (who) => KINDS.map((k) => `${k} ${faults[who][k]}`).join(', ');
-  const bName = `${names.B}${eloB !== null ? `@${eloB}` : ''}`;
-  const lineOut = `summary: ${names.A} vs ${bName}, ${done} games (${modeNote}): +${w} =${d} -${l}, score ${pct}%, ${elo}; ` +
-    `faults ${names.A}: ${fl('A')}; ${names.B}: ${fl('B')}`;
+  const what = single ? `${nameA} vs ${legs[0].oppLabel}, ${done} games (${legs[0].tcLabel})` : `${nameA} gauntlet, ${done} games`;
+  const lineOut = `summary: ${what}: +${wl.w} =${wl.d} -${wl.l}, score ${pct}%, ${elo}; ${faultLine(tally, names)}`;
+  const report = formatReport(tally, names);
+  if (!single || o.oneProcess) process.stdout.write(`\n${report}\n`);
   process.stdout.write(`${lineOut}\n`);
-  fs.writeFileSync(pgnFile.replace(/\.pgn$/, '') + '.summary.txt', lineOut + '\n');
 
-  const badA = KINDS.some((k) => faults.A[k]);
-  const badB = KINDS.some((k) => faults.B[k]);
+  let verdict = null;
+  if (life) {
+    verdict = lifeVerdict(life, 2 * openings.length, o.rssLimit, o.slowdown);
+    process.stdout.write(`${verdict.text}\n`);
+    fs.writeFileSync(`${reportStem}.life.tsv`, 'game\tVmHWM_kB\tVmRSS_kB\tgame_ms\tnodes\tused_ms\tnps\n' +
+      life.games.map((g) => [g.game, g.hwmKb, g.rssKb, g.ms, g.nodes, g.usedMs, g.nps].join('\t')).join('\n') + '\n');
+  }
+  fs.writeFileSync(`${reportStem}.summary.txt`, (single && !life ? '' : `${report}\n`) + lineOut + '\n' + (verdict ? `${verdict.text}\n` : ''));
+  const title = single ? `${nameA} vs ${legs[0].oppLabel}, ${legs[0].tcLabel}` : `${nameA} gauntlet, ${done} games`;
+  const lines = [`${new Date().toISOString()}, ${engineA}${o.options.length ? ` (${o.options.map((x) => x.join('=')).join(', ')})` : ''}, ` +
+    `${o.concurrency} game(s) at a time on ${site}; PGN ${path.basename(pgnFile)}.`, lineOut.replace(/^summary: /, '')];
+  if (!single) lines.push(`Legs: ${legs.map((l) => `${l.games} at ${legNote(l)}`).join('; ')}.`);
+  fs.writeFileSync(`${reportStem}.html`, writeHtml({ title, lines, names, tally, life: verdict ? { ...life, verdict: verdict.text } : null }));
+  process.stdout.write(`match: report -> ${reportStem}.summary.txt, ${reportStem}.html\n`);
+
+  const badA = anyFault(tally, 'A');
+  const badB = anyFault(tally, 'B');
   if (badB) process.stdout.write(`match: ${names.B} misbehaved too; that usually means the runner is at fault\n`);
   if (abort) process.stdout.write(`match: stopped early: ${abort}\n`);
-  if (done < o.games) process.stdout.write(`match: only ${done} of ${o.games} games played\n`);
-  process.exitCode = badA || badB || abort || done < o.games ? 1 : 0;
+  if (done < planned) process.stdout.write(`match: only ${done} of ${planned} games played\n`);
+  process.exitCode = badA || badB || abort || done < planned || (verdict && !verdict.ok) ? 1 : 0;
 }
 
 main().catch((e) => {

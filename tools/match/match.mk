@@ -30,26 +30,28 @@ MATCH_RUN = cd $(MATCH_DIR) && node match.js --engine $(MATCH_ENGINE) --opponent
 
 .PHONY: match-ci match match-deps match-tools match-test match-polyglot
 
-# stockfish, polyglot and node come from Debian; install them only when
-# missing, and only where we may.
+# Installs the Debian packages behind the commands that are missing, only
+# where we may, else names them. $(1): who asks; $(2): command:package pairs.
+define match_install
+missing=""; \
+for pair in $(2); do command -v "$${pair%%:*}" >/dev/null 2>&1 || missing="$$missing $${pair#*:}"; done; \
+if [ -n "$$missing" ]; then \
+  if [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then \
+    echo "$(1): installing$$missing"; \
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null || exit 1; \
+  else \
+    echo "$(1): missing$$missing; install them first, e.g.: sudo apt-get install$$missing" >&2; \
+    exit 1; \
+  fi; \
+fi; \
+for pair in $(2); do \
+  command -v "$${pair%%:*}" >/dev/null 2>&1 || { echo "$(1): $${pair%%:*} still missing after install" >&2; exit 1; }; \
+done
+endef
+
+# stockfish, polyglot and node come from Debian.
 match-tools:
-	@missing=""; \
-	[ -x "$(MATCH_STOCKFISH)" ] || missing="$$missing stockfish"; \
-	[ -x "$(MATCH_POLYGLOT)" ] || missing="$$missing polyglot"; \
-	command -v node >/dev/null 2>&1 || missing="$$missing nodejs"; \
-	command -v npm >/dev/null 2>&1 || missing="$$missing npm"; \
-	if [ -n "$$missing" ]; then \
-	  if [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then \
-	    echo "match: installing$$missing"; \
-	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null || exit 1; \
-	  else \
-	    echo "match: missing$$missing; install them first, e.g.: sudo apt-get install$$missing" >&2; \
-	    exit 1; \
-	  fi; \
-	fi; \
-	for t in "$(MATCH_STOCKFISH)" "$(MATCH_POLYGLOT)"; do \
-	  [ -x "$$t" ] || { echo "match: $$t still missing after install" >&2; exit 1; }; \
-	done
+	@$(call match_install,match,$(MATCH_STOCKFISH):stockfish $(MATCH_POLYGLOT):polyglot node:nodejs npm:npm)
 
 # npm ci only when the lock file changed since the last install.
 $(MATCH_DIR)/node_modules/.installed: $(MATCH_DIR)/package-lock.json | match-tools
@@ -76,3 +78,6 @@ match-ci: release match-deps match-test
 
 match: release match-deps
 	$(MATCH_RUN) --elo $(MATCH_ELO) --games $(MATCH_GAMES) --tc $(MATCH_TC)
+
+# gauntlet, longlife: the thousand-game run and one process for 200 games
+include $(MATCH_DIR)/gauntlet.mk

@@ -12,7 +12,7 @@ root=$PWD
 exe=$root/build/windows/velmor.exe
 host=$root/build/windows-host
 logs=$host/logs
-tests=${WINDOWS_TESTS:-smoke_test protocol_test diagnostics_test robustness_test search_protocol_test}
+tests=${WINDOWS_TESTS:-smoke_test protocol_test diagnostics_test robustness_test search_protocol_test stress_test}
 jobs=${JOBS:-4}
 
 [ -x "$exe" ] || { echo "test-windows: $exe is missing; run make windows" >&2; exit 1; }

@@ -14,6 +14,27 @@ function depthClockMs(moveTimeoutMs) {
   return Math.max(1000, Math.floor((moveTimeoutMs * 5) / 16));
 }
 
+// Plays a move given in UCI notation if it is legal exactly as written, and
+// returns chess.js's record of it, else null with the board untouched. One
+// move, not the verbose list of all: that list costs a SAN and two FENs per
+// legal move, and with several games at once the time the runner spends
+// there is time it cannot read an engine's answer, which at a one-second
+// game shows up as the engine's own overrun.
+function tryMove(chess, uci) {
+  let m;
+  try {
+    m = chess.move({ from: uci.slice(0, 2), to: uci.slice(2, 4), promotion: uci[4] });
+  } catch {
+    return null;
+  }
+  // chess.js ignores a promotion letter on a move that is not one (e2e4q)
+  if (m.lan !== uci) {
+    chess.undo();
+    return null;
+  }
+  return m;
+}
+
 // Result of the rules alone, or null while the game goes on.
 function adjudicate(chess) {
   if (chess.isCheckmate()) {
@@ -62,10 +83,29 @@ function fmtClock(ms) {
   return `${h}:${String(m).padStart(2, '0')}:${sec}`;
 }
 
-// sides: { w: { engine, name, depth }, b: { ... } }
-// mode: { kind: 'time', baseMs, incMs, marginMs, graceMs, timedDepth }
+// Moves the side still has to make before its clock is refilled, counted
+// from the start of the game (book moves included), or 0 without movestogo.
+function movesToGo(tc, movesMade) {
+  return tc.movestogo ? tc.movestogo - (movesMade % tc.movestogo) : 0;
+}
+
+// The side's clock after a move that took usedMs: the increment comes back,
+// and with movestogo the base is added again once a period's moves are made.
+function clockAfter(tc, leftMs, usedMs, movesMade) {
+  let t = leftMs - usedMs + tc.incMs;
+  if (tc.movestogo && movesMade % tc.movestogo === 0) t += tc.baseMs;
+  return t;
+}
+
+// sides: { w: { engine, name, depth, tc, timedDepth }, b: { ... } }; tc is the
+//   side's own clock { baseMs, incMs, movestogo } (time odds), or absent for
+//   the mode's; timedDepth is a depth sent along with the clock, if any;
+//   marginMs, if given, replaces the mode's for that side.
+// mode: { kind: 'time', baseMs, incMs, movestogo, marginMs, graceMs }
 //     | { kind: 'depth', moveTimeoutMs, graceMs }
-// Returns the game record; never throws for an engine's misbehaviour.
+// Returns the game record, with rec.timing[side] listing per move the clock
+// before it, the increment, movestogo, the time used and the nodes searched.
+// Never throws for an engine's misbehaviour.
 async function playGame({ sides, opening, mode }) {
   const chess = new Chess();
   const moves = []; // every move in UCI, opening included
@@ -75,8 +115,12 @@ async function playGame({ sides, opening, mode }) {
     moves.push(mv);
     played.push({ san: r.san, comment: 'book' });
   }
-  const clocks = { w: mode.baseMs, b: mode.baseMs };
-  const rec = { opening: opening.name, moves, played, fault: null, illegalMove: null };
+  const tcOf = {};
+  for (const side of ['w', 'b']) {
+    tcOf[side] = sides[side].tc || { baseMs: mode.baseMs, incMs: mode.incMs, movestogo: mode.movestogo || 0 };
+  }
+  const clocks = { w: tcOf.w.baseMs, b: tcOf.b.baseMs };
+  const rec = { opening: opening.name, moves, played, fault: null, illegalMove: null, timing: { w: [], b: [] } };
 
   const finish = (res) => Object.assign(rec, res, { fen: chess.fen(), clocks });
   const fault = (side, kind, detail) => {
@@ -100,6 +144,12 @@ async function playGame({ sides, opening, mode }) {
     }
   }
 
+  // Overrun tolerated before the flag falls; the clock may go below zero
+  // by that much in all, and is sent as zero meanwhile.
+  const marginOf = (side) => (sides[side].marginMs !== undefined ? sides[side].marginMs : mode.marginMs);
+  // Moves made so far by a side, the book's included.
+  const movesOf = (side) => (side === 'w' ? Math.ceil(moves.length / 2) : Math.floor(moves.length / 2));
+
   for (;;) {
     const over = adjudicate(chess);
     if (over) {
@@ -111,13 +161,17 @@ async function playGame({ sides, opening, mode }) {
     const positionCmd = 'position startpos' + (moves.length ? ' moves ' + moves.join(' ') : '');
     let goCmd;
     let deadline;
+    let mtg = 0;
     if (mode.kind === 'time') {
       const w = Math.max(0, Math.floor(clocks.w));
       const b = Math.max(0, Math.floor(clocks.b));
-      goCmd = `go wtime ${w} btime ${b} winc ${mode.incMs} binc ${mode.incMs}`;
-      // A depth left over from an earlier go would otherwise still bind Velmor.
-      if (mode.timedDepth) goCmd += ` depth ${mode.timedDepth}`;
-      deadline = clocks[side] + mode.marginMs;
+      goCmd = `go wtime ${w} btime ${b} winc ${tcOf.w.incMs} binc ${tcOf.b.incMs}`;
+      mtg = movesToGo(tcOf[side], movesOf(side));
+      if (mtg) goCmd += ` movestogo ${mtg}`;
+      // A depth left over from an earlier go would otherwise still bind
+      // Velmor; other engines take a depth as a reason to ignore the clock.
+      if (sides[side].timedDepth) goCmd += ` depth ${sides[side].timedDepth}`;
+      deadline = clocks[side] + marginOf(side);
     } else {
       const clock = depthClockMs(mode.moveTimeoutMs);
       goCmd = `go depth ${sides[side].depth} wtime ${clock} btime ${clock} movestogo 1`;
@@ -137,35 +191,36 @@ async function playGame({ sides, opening, mode }) {
 
     const { best, elapsedMs } = answer;
     if (mode.kind === 'time') {
-      if (elapsedMs > clocks[side] + mode.marginMs) {
+      if (elapsedMs > clocks[side] + marginOf(side)) {
         return fault(side, 'time', `took ${Math.round(elapsedMs)} ms with ${Math.round(clocks[side])} ms on the clock`);
       }
     } else if (answer.late) {
       return fault(side, 'hang', `no bestmove within ${mode.moveTimeoutMs} ms at depth ${sides[side].depth}`);
     }
 
-    const legal = chess.moves({ verbose: true });
     if (best.move === null) {
       rec.illegalMove = answer.line;
-      return fault(side, 'illegal', `"${answer.line}" claims no move, but ${legal.length} are legal`);
+      return fault(side, 'illegal', `"${answer.line}" claims no move, but ${chess.moves().length} are legal`);
     }
-    const hit = legal.find((m) => m.lan === best.move);
+    const hit = tryMove(chess, best.move);
     if (!hit) {
       rec.illegalMove = best.move;
       const nullish = best.move.slice(0, 2) === best.move.slice(2, 4) ? ' (no move found?)' : '';
       return fault(side, 'illegal', `${best.move}${nullish} in ${chess.fen()}`);
     }
-    chess.move(hit);
     moves.push(hit.lan);
-    const score = fmtScore(engine.lastInfo);
+    const info = engine.lastInfo;
+    rec.timing[side].push({ left: mode.kind === 'time' ? clocks[side] : null, inc: mode.kind === 'time' ? tcOf[side].incMs : 0, mtg, used: elapsedMs,
+      nodes: info && info.nodes !== undefined ? info.nodes : null });
+    const score = fmtScore(info);
     const secs = (elapsedMs / 1000).toFixed(elapsedMs < 10 ? 3 : 2) + 's';
     let comment = score ? `${score} ${secs}` : secs;
     if (mode.kind === 'time') {
-      clocks[side] += mode.incMs - elapsedMs;
+      clocks[side] = clockAfter(tcOf[side], clocks[side], elapsedMs, movesOf(side));
       comment += ` [%clk ${fmtClock(clocks[side])}]`;
     }
     played.push({ san: hit.san, comment });
   }
 }
 
-module.exports = { playGame, adjudicate, fmtClock, depthClockMs };
+module.exports = { playGame, adjudicate, tryMove, fmtClock, depthClockMs, movesToGo, clockAfter };

@@ -2,7 +2,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const { Chess } = require('chess.js');
-const { adjudicate } = require('../lib/game');
+const { adjudicate, tryMove } = require('../lib/game');
 const { parseBestmove, parseInfo } = require('../lib/uci');
 const { loadOpenings } = require('../lib/openings');
 const path = require('node:path');
@@ -29,6 +29,29 @@ test('mate on the hundredth half-move is still mate', () => {
   const c = new Chess('6k1/5ppp/8/8/8/8/8/R5K1 w - - 99 80');
   c.move('Ra8#');
   assert.strictEqual(adjudicate(c).why, 'checkmate');
+});
+
+test('a move is played only when it is legal exactly as written', () => {
+  const cases = [
+    // [fen, uci move, SAN when legal or null]
+    ['startpos', 'e2e4', 'e4'],
+    ['startpos', 'e2e5', null],
+    ['startpos', 'e2e4q', null], // a promotion letter on a move that is not one
+    ['r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1', 'e1g1', 'O-O'],
+    ['r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1', 'e8c8', 'O-O-O'],
+    ['8/P6k/8/8/8/8/8/K7 w - - 0 1', 'a7a8n', 'a8=N'],
+    ['8/P6k/8/8/8/8/8/K7 w - - 0 1', 'a7a8', null], // a promotion needs its piece
+    ['4k3/8/8/8/8/8/8/4Kr2 w - - 0 1', 'e1f1', 'Kxf1'],
+    ['4k3/8/8/8/8/8/8/4Kr2 w - - 0 1', 'e1e2', 'Ke2'],
+    ['4k3/8/8/8/8/8/8/4Kr2 w - - 0 1', 'e1d1', null], // into check
+  ];
+  for (const [fen, uci, san] of cases) {
+    const c = fen === 'startpos' ? new Chess() : new Chess(fen);
+    const before = c.fen();
+    const m = tryMove(c, uci);
+    assert.strictEqual(m ? m.san : null, san, `${uci} in ${fen}`);
+    if (!san) assert.strictEqual(c.fen(), before, `${uci} left the board as it was`);
+  }
 });
 
 test('bestmove lines are read strictly', () => {

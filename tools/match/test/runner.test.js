@@ -4,54 +4,8 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
-const { spawnSync } = require('node:child_process');
-const { Chess } = require('chess.js');
-
-const MATCH = path.join(__dirname, '..', 'match.js');
-const FAKE = path.join(__dirname, 'fixtures', 'fake_engine.js');
-
-function tmp() {
-  return fs.mkdtempSync(path.join(os.tmpdir(), 'match-test-'));
-}
-
-// A wrapper script so that each side can get its own fake behaviour.
-function fake(dir, name, args) {
-  const f = path.join(dir, name);
-  fs.writeFileSync(f, `#!/bin/sh\nexec "${process.execPath}" "${FAKE}" name=${name} ${args}\n`);
-  fs.chmodSync(f, 0o755);
-  return f;
-}
-
-function run(dir, a, b, extra) {
-  const r = spawnSync(process.execPath, [MATCH, '--engine', a, '--opponent', b, '--elo', 'off',
-    '--out', path.join(dir, 'out'), '--pgn', path.join(dir, 'out', 'games.pgn'), ...extra],
-  { encoding: 'utf8', timeout: 120000 });
-  const pgn = fs.existsSync(path.join(dir, 'out', 'games.pgn')) ? fs.readFileSync(path.join(dir, 'out', 'games.pgn'), 'utf8') : '';
-  const summary = (r.stdout.match(/^summary: .*$/m) || [''])[0];
-  return { status: r.status, stdout: r.stdout, stderr: r.stderr, pgn, summary };
-}
-
-// Every game must read back as PGN, with as many moves as it claims.
-function readBack(pgn) {
-  const games = pgn.split(/\n(?=\[Event )/).filter((g) => g.trim());
-  for (const g of games) {
-    const c = new Chess();
-    c.loadPgn(g);
-    assert.strictEqual(c.history().length, Number(c.getHeaders().PlyCount), g);
-  }
-  return games;
-}
-
-function faultsOf(summary, name) {
-  const m = new RegExp(`faults.*?\\b${name}: illegal (\\d+), crash (\\d+), hang (\\d+), time (\\d+), garbled (\\d+)`).exec(summary);
-  assert.ok(m, `no fault counts for ${name} in "${summary}"`);
-  const [illegal, crash, hang, time, garbled] = m.slice(1).map(Number);
-  return { illegal, crash, hang, time, garbled };
-}
-
-const none = { illegal: 0, crash: 0, hang: 0, time: 0, garbled: 0 };
+const { tmp, fake, run, readBack, faultsOf, none } = require('./helpers');
 
 test('clean games pass, alternate colours and keep one opening per pair', () => {
   const d = tmp();

@@ -1,0 +1,72 @@
+'use strict';
+// Plans: legs with their opponents' options, labels, clocks and game counts,
+// and the entries that are refused.
+const test = require('node:test');
+const assert = require('node:assert');
+const { planLegs, tableOrder } = require('../lib/plan');
+
+const opponents = {
+  sf: { path: '/usr/games/stockfish', options: { Threads: 1, Hash: 16 } },
+  peer: { path: '/usr/games/peer', margin: 250, options: { Threads: 1 } },
+};
+
+test('legs carry the opponent, its strength limit, both clocks or depths, and labels', () => {
+  const legs = planLegs({
+    opponents,
+    legs: [
+      { opponent: 'sf', elo: 1800, tc: '40/4', games: 6 },
+      { opponent: 'peer', tc: '10+0.1', oppTc: '1+0.04', games: 4 },
+      { opponent: 'peer', depth: 6, oppDepth: 5, games: 2 },
+      { opponent: 'sf', elo: 2000, depth: 6, games: 2 },
+    ],
+  });
+  assert.deepStrictEqual(legs.map((l) => [l.oppLabel, l.tcLabel, l.games]), [
+    ['sf@1800', '40/4', 6],
+    ['peer', '10+0.1 vs 1+0.04', 4],
+    ['peer', 'depth 6 vs 5', 2],
+    ['sf@2000', 'depth 6', 2],
+  ]);
+  assert.deepStrictEqual(legs[0].options, [['Threads', '1'], ['Hash', '16'], ['UCI_LimitStrength', 'true'], ['UCI_Elo', '1800']]);
+  assert.deepStrictEqual(legs[0].oppTc, legs[0].tc);
+  assert.deepStrictEqual(legs[1].oppTc, { baseMs: 1000, incMs: 40, movestogo: 0 });
+  assert.deepStrictEqual([legs[1].options, legs[1].oppMargin, legs[0].oppMargin], [[['Threads', '1']], 250, undefined]);
+  assert.deepStrictEqual([legs[3].depth, legs[3].oppDepth], [6, 6]);
+  // a total asked for scales every leg, in whole pairs
+  const plan = { opponents, legs: [{ opponent: 'sf', tc: '1+0', games: 40 }, { opponent: 'sf', tc: '1+0', games: 60 }] };
+  assert.deepStrictEqual(planLegs(plan, { games: 10 }).map((l) => l.games), [4, 6]);
+});
+
+test('bad plans are refused, naming the leg', () => {
+  const cases = [
+    [{ legs: [] }, /no legs/],
+    [{ opponents, legs: [{ opponent: 'nobody', tc: '1+0', games: 2 }] }, /leg 1: unknown opponent "nobody"/],
+    [{ opponents, legs: [{ opponent: 'sf', tc: '1+0', games: 2 }, { opponent: 'sf', tc: 'fast', games: 2 }] }, /leg 2: bad time control "fast"/],
+    [{ opponents, legs: [{ opponent: 'sf', tc: '1+0', oppTc: '0+0', games: 2 }] }, /leg 1: bad time control "0\+0"/],
+    [{ opponents, legs: [{ opponent: 'sf', depth: 0, games: 2 }] }, /leg 1: depth/],
+    [{ opponents, legs: [{ opponent: 'sf', tc: '1+0' }] }, /leg 1: games/],
+  ];
+  for (const [plan, re] of cases) assert.throws(() => planLegs(plan), re);
+});
+
+test('the table lists opponents as the plan does, each by strength, then clocks from the shortest and depths last', () => {
+  const legs = planLegs({
+    opponents,
+    legs: [
+      { opponent: 'sf', elo: 2000, tc: '60+0.6', games: 2 },
+      { opponent: 'peer', tc: '60+0.6', oppTc: '6+0.2', games: 2 },
+      { opponent: 'sf', elo: 1800, tc: '10+0.1', games: 2 },
+      { opponent: 'sf', elo: 2000, tc: '10+0.1', games: 2 },
+      { opponent: 'sf', elo: 2000, tc: '40/4', games: 2 },
+      { opponent: 'sf', elo: 2000, depth: 6, games: 2 },
+      { opponent: 'peer', depth: 6, oppDepth: 8, games: 2 },
+      { opponent: 'peer', depth: 6, oppDepth: 5, games: 2 },
+      { opponent: 'sf', elo: 2000, tc: '1+0.01', games: 2 },
+    ],
+  });
+  const order = tableOrder(legs);
+  assert.deepStrictEqual(order.rows.map((r) => `${r.opp} ${r.tc}`), [
+    'sf@1800 10+0.1', 'sf@2000 1+0.01', 'sf@2000 40/4', 'sf@2000 10+0.1', 'sf@2000 60+0.6', 'sf@2000 depth 6',
+    'peer 60+0.6 vs 6+0.2', 'peer depth 6 vs 5', 'peer depth 6 vs 8',
+  ]);
+  assert.deepStrictEqual(order.clocks, ['1+0.01', '40/4', '10+0.1', '60+0.6']);
+});

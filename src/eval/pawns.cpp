@@ -39,8 +39,14 @@ struct pawn_entry {
 };
 static constexpr int pawn_cache_size = 1024;
 static pawn_entry pawn_cache[pawn_cache_size];
+static bool pawn_cache_written;  // an entry was written since the last clear
 
-void pawn_cache_clear() { memset(pawn_cache, 0, sizeof pawn_cache); }
+// Static storage starts cleared: a clear before the first write touches no page.
+void pawn_cache_clear() {
+    if (!pawn_cache_written) return;
+    memset(pawn_cache, 0, sizeof pawn_cache);
+    pawn_cache_written = false;
+}
 
 static void pawn_structure(pawn_entry& e, const square_table* const table[2]) {
     memset(e.attacks, 0, sizeof e.attacks);
@@ -110,6 +116,7 @@ void eval_pawns() {
     if (e.key != key) {
         pawn_structure(e, table);
         e.key = key;
+        pawn_cache_written = true;
     }
     // the pawns' entries are the whole of both tables so far (the entry's
     // tables start cleared), and the file data replace the reset values

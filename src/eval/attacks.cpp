@@ -1,3 +1,5 @@
+#include <cstddef>
+
 #include "eval.h"
 #include "movegen/movegen.h"
 
@@ -5,34 +7,42 @@
 // seventh rank, bishop pair, king square; the mobility walk also enters every
 // non-pawn attack (direct attacks only: a ray stops at its first piece).
 
-static inline void enter(uint8_t* cell, int flag) { *cell = (uint8_t)((*cell | flag) + 1); }
-
-// Enters flag along one ray and returns the number of empty squares reached.
-// The board and the table are walked side by side; the count comes from the
-// distance covered.
-template <int d>
-static inline int walk_ray(uint8_t* A, int s, int flag) {
-    const uint8_t* b = board + s + d;
-    uint8_t* a = A + s + d;
-    for (; *b == empty; b += d, a += d) enter(a, flag);
-    enter(a, flag);
-    const unsigned covered = d > 0 ? (unsigned)(b - (board + s)) : (unsigned)((board + s) - b);
-    return (int)(covered / (d > 0 ? d : -d)) - 1;
+// byte = (byte | kind) + 1 as two read-modify-writes of the cell, which the
+// empty asm keeps from being merged into a load, two operations and a store
+static inline void enter(uint8_t* cell, int flag) {
+    *cell |= (uint8_t)flag;
+    asm("" : "+m"(*cell));
+    *cell += 1;
 }
 
-// The rays in the order of bishop_dirs, rook_dirs and queen_dirs.
+// Enters flag along one ray (the board and the table walked by one pointer)
+// and returns the distance covered: steps to the stopping cell times |d|.
+template <int d>
+static inline unsigned walk_ray(uint8_t* A, ptrdiff_t s, int flag) {
+    const ptrdiff_t gap = board - A;
+    uint8_t* a = A + s + d;
+    for (; a[gap] == empty; a += d) enter(a, flag);
+    enter(a, flag);
+    return (unsigned)(d > 0 ? a - (A + s) : (A + s) - a);
+}
+
+// The rays in the order of bishop_dirs, rook_dirs and queen_dirs, each pair
+// of opposite rays summed before the division; the result is the number of
+// empty squares reached (the stopping cell of each ray not counted).
 // (sequenced: with eight or more attackers the order of entries shows)
 static inline int walk_bishop_rays(uint8_t* A, int s, int flag) {
-    int count = walk_ray<15>(A, s, flag);
-    count += walk_ray<17>(A, s, flag);
-    count += walk_ray<-15>(A, s, flag);
-    return count + walk_ray<-17>(A, s, flag);
+    unsigned by15 = walk_ray<15>(A, s, flag);
+    unsigned by17 = walk_ray<17>(A, s, flag);
+    by15 += walk_ray<-15>(A, s, flag);
+    by17 += walk_ray<-17>(A, s, flag);
+    return (int)(by15 / 15 + by17 / 17) - 4;
 }
 static inline int walk_rook_rays(uint8_t* A, int s, int flag) {
-    int count = walk_ray<-1>(A, s, flag);
-    count += walk_ray<1>(A, s, flag);
-    count += walk_ray<16>(A, s, flag);
-    return count + walk_ray<-16>(A, s, flag);
+    unsigned by1 = walk_ray<-1>(A, s, flag);
+    by1 += walk_ray<1>(A, s, flag);
+    unsigned by16 = walk_ray<16>(A, s, flag);
+    by16 += walk_ray<-16>(A, s, flag);
+    return (int)(by1 + by16 / 16) - 4;
 }
 static_assert(bishop_dirs[0] == 15 && bishop_dirs[1] == 17 && bishop_dirs[2] == -15 && bishop_dirs[3] == -17);
 static_assert(rook_dirs[0] == -1 && rook_dirs[1] == 1 && rook_dirs[2] == 16 && rook_dirs[3] == -16);

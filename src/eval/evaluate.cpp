@@ -6,8 +6,8 @@ uint8_t attack_store[max_plies][2][attack_margin + 128 + attack_margin];
 uint8_t* attack_ptr[2];
 int32_t mg[2], eg[2];
 int32_t king_danger[2];
-int16_t file_pawns[2][10];
-int16_t back_pawn_rank[2][10];
+int8_t file_pawns[2][10];
+int8_t back_pawn_rank[2][10];
 
 void eval_state_clear() {
     memset(attack_store, 0, sizeof attack_store);

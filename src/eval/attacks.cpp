@@ -48,49 +48,59 @@ static_assert(bishop_dirs[0] == 15 && bishop_dirs[1] == 17 && bishop_dirs[2] == 
 static_assert(rook_dirs[0] == -1 && rook_dirs[1] == 1 && rook_dirs[2] == 16 && rook_dirs[3] == -16);
 static_assert(queen_dirs[0] == -1 && queen_dirs[4] == 15);
 
+// One colour's pieces, the colour a constant so that its lists and tables sit
+// at fixed addresses; the counters are written whole.
+template <int c>
+static inline void pieces_of(ply_record& r) {
+    constexpr int e = c ^ 1, base = 0xb0 | (c << 3);
+    uint8_t* A = attack_ptr[c];
+    int L = 0, knights = 0, bishops = 0, rooks = 0, queens = 0;
+
+    for (int s = next_list[base | KNIGHT]; s <= 127; s = next_list[s]) {
+        knights++;
+        L += 330 + knight_pst[c][s];
+        if (A[s] & atk_pawn) L += knight_outpost[c][s];
+        for (int i = 0; i < 8; i++) enter(A + s + knight_dirs[i], atk_minor);
+    }
+    for (int s = next_list[base | BISHOP]; s <= 127; s = next_list[s]) {
+        bishops++;
+        int mob = walk_bishop_rays(A, s, atk_minor);
+        L += 330 + bishop_pst[c][s] + bishop_mob[mob];
+    }
+    const int seventh = relative_rank[c][king_square(e)] == 7 ? 30 : 10;  // the enemy king on its first rank
+    for (int s = next_list[base | ROOK]; s <= 127; s = next_list[s]) {
+        rooks++;
+        L += 530 + rook_pst[c][s];
+        if (relative_rank[c][s] == 6) eg[c] += seventh;
+        int f = (s & 15) + 1;
+        if (file_pawns[c][f] == 0) {
+            L += 5;
+            if (file_pawns[e][f] == 0) L += 10;
+        }
+        int mob = walk_rook_rays(A, s, atk_rook);
+        L += rook_mob[mob];
+    }
+    for (int s = next_list[base | QUEEN]; s <= 127; s = next_list[s]) {
+        queens++;
+        L += 1050 + queen_pst[c][s];
+        walk_rook_rays(A, s, atk_queen);
+        walk_bishop_rays(A, s, atk_queen);
+    }
+
+    const int k = king_square(c);
+    for (int i = 0; i < 8; i++) enter(A + k + king_dirs[i], atk_king);
+    if (bishops >= 2) L += 4 * (16 - r.pawns[0] - r.pawns[1]);
+    mg[c] += 10000 + king_pst_mg[c][k] + L;
+    eg[c] += 10000 + king_pst_eg[c][k] + L;
+    r.knights[c] = knights;
+    r.bishops[c] = bishops;
+    r.rooks[c] = rooks;
+    r.queens[c] = queens;
+    r.pieces[c] = knights + bishops + rooks + queens;
+}
+
 void eval_pieces() {
     ply_record& r = ply_info[ply];
-    for (int c = 0; c < 2; c++) {
-        const int e = c ^ 1, base = 0xb0 | (c << 3);
-        uint8_t* A = attack_ptr[c];
-        int L = 0;
-
-        for (int s = next_list[base | KNIGHT]; s <= 127; s = next_list[s]) {
-            r.knights[c]++;
-            L += 330 + knight_pst[c][s];
-            if (A[s] & atk_pawn) L += knight_outpost[c][s];
-            for (int i = 0; i < 8; i++) enter(A + s + knight_dirs[i], atk_minor);
-        }
-        for (int s = next_list[base | BISHOP]; s <= 127; s = next_list[s]) {
-            r.bishops[c]++;
-            int mob = walk_bishop_rays(A, s, atk_minor);
-            L += 330 + bishop_pst[c][s] + bishop_mob[mob];
-        }
-        const int enemy_king = king_square(e);
-        for (int s = next_list[base | ROOK]; s <= 127; s = next_list[s]) {
-            r.rooks[c]++;
-            L += 530 + rook_pst[c][s];
-            if (relative_rank[c][s] == 6) eg[c] += relative_rank[c][enemy_king] == 7 ? 30 : 10;
-            int f = (s & 15) + 1;
-            if (file_pawns[c][f] == 0) {
-                L += 5;
-                if (file_pawns[e][f] == 0) L += 10;
-            }
-            int mob = walk_rook_rays(A, s, atk_rook);
-            L += rook_mob[mob];
-        }
-        for (int s = next_list[base | QUEEN]; s <= 127; s = next_list[s]) {
-            r.queens[c]++;
-            L += 1050 + queen_pst[c][s];
-            walk_rook_rays(A, s, atk_queen);
-            walk_bishop_rays(A, s, atk_queen);
-        }
-
-        const int k = king_square(c);
-        for (int i = 0; i < 8; i++) enter(A + k + king_dirs[i], atk_king);
-        if (r.bishops[c] >= 2) L += 4 * (16 - r.pawns[0] - r.pawns[1]);
-        mg[c] += 10000 + king_pst_mg[c][k] + L;
-        eg[c] += 10000 + king_pst_eg[c][k] + L;
-    }
-    for (int c = 0; c < 2; c++) r.pieces[c] = r.knights[c] + r.bishops[c] + r.rooks[c] + r.queens[c];
+    pieces_of<0>(r);
+    pieces_of<1>(r);
 }

@@ -15,15 +15,10 @@ void eval_state_clear() {
     pawn_cache_clear();
 }
 
-// The clearing of the attack tables and the reset of the pawn file data are
-// done by eval_pawns, which writes both whole from its cache entry (an entry
-// starts from cleared tables and reset files).
-void eval_reset() {
-    ply_record& r = ply_info[ply];
-    attack_point_at(ply);
-    for (int c = 0; c < 2; c++) r.pawns[c] = r.knights[c] = r.bishops[c] = r.rooks[c] = r.queens[c] = 0;
-    mg[0] = mg[1] = eg[0] = eg[1] = 0;
-}
+// Nothing else is reset: eval_pawns, which comes first, writes the attack
+// tables, the file data, the accumulators and the pawn counters whole from its
+// cache entry, and eval_pieces writes the other counters whole.
+void eval_reset() { attack_point_at(ply); }
 
 int evaluate() {
     eval_reset();

@@ -204,15 +204,15 @@ void eval_pawns() {
         e.key = key;
         pawn_cache_written = true;
     }
-    // the pawns' entries are the whole of both tables so far (the entry's
-    // tables start cleared), and the file data replace the reset values
+    // the pawn term comes first: the pawns' entries are the whole of both
+    // tables so far, and the file data and accumulators start from the entry
     memcpy(attack_ptr[0], e.attacks[0], 128);
     memcpy(attack_ptr[1], e.attacks[1], 128);
     memcpy(file_pawns, e.file_pawns, sizeof file_pawns);
     memcpy(back_pawn_rank, e.back_pawn_rank, sizeof back_pawn_rank);
     for (int c = 0; c < 2; c++) {
-        mg[c] += e.mg[c];
-        eg[c] += e.eg[c];
+        mg[c] = e.mg[c];
+        eg[c] = e.eg[c];
         r.pawns[c] = e.pawns[c];
         for (int i = 0; i < e.passed_count[c]; i++) {
             int s = e.passed[c][i];

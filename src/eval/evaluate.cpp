@@ -1,3 +1,4 @@
+#include <bit>
 #include <cstring>
 
 #include "eval.h"
@@ -32,14 +33,22 @@ int evaluate() {
     if (m > endgame_material)
         score = ((m - endgame_material) * (mg[0] - mg[1]) + (full_material - m) * (eg[0] - eg[1])) /
                 (full_material - endgame_material);
-    else
-        score = eg[0] - eg[1];
+    else score = eg[0] - eg[1];
 
     // bare kings, or one minor piece at most on each side, cannot be won
-    if (r.pawns[0] + r.pawns[1] == 0 && r.pieces[0] <= 1 && r.pieces[1] <= 1 &&
-        r.rooks[0] + r.queens[0] == 0 && r.rooks[1] + r.queens[1] == 0)
+    if (r.pawns[0] + r.pawns[1] == 0 && r.pieces[0] <= 1 && r.pieces[1] <= 1 && r.rooks[0] + r.queens[0] == 0 &&
+        r.rooks[1] + r.queens[1] == 0)
         score = 0;
     return side == 1 ? -score : score;
+}
+
+// How many of four cells from p a pawn attacks: their pawn bits counted in
+// one little-endian word.
+static_assert(std::endian::native == std::endian::little);
+static inline int pawn_attacked_of_four(const uint8_t* p) {
+    uint32_t w;
+    memcpy(&w, p, sizeof w);
+    return (int)((((w / atk_pawn) & 0x01010101u) * 0x01010101u) >> 24);
 }
 
 // Development, centre pawns and rooks shut in by their king: middle game only.
@@ -53,10 +62,9 @@ void eval_development() {
         (board[117] == black_bishop) + ((castle & castle_black) != 0);
     mg[1] -= development_penalty[n];
 
-    for (int sq = 0x42; sq <= 0x45; sq++)  // c5..f5
-        if (attack_ptr[0][sq] & atk_pawn) mg[0] += 5;
-    for (int sq = 0x32; sq <= 0x35; sq++)  // c4..f4
-        if (attack_ptr[1][sq] & atk_pawn) mg[1] += 5;
+    // 5 for each of c5..f5 (black: c4..f4) a pawn attacks
+    mg[0] += 5 * pawn_attacked_of_four(attack_ptr[0] + 0x42);
+    mg[1] += 5 * pawn_attacked_of_four(attack_ptr[1] + 0x32);
 
     int wk = king_square(0), bk = king_square(1);
     if ((wk == 5 || wk == 6) && (board[7] == white_rook || board[6] == white_rook)) mg[0] -= 60;

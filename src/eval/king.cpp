@@ -50,44 +50,48 @@ static inline uint32_t three_cells(const uint8_t* p) {
     return w;
 }
 // per byte: 1 where the byte is not zero
-static inline uint32_t nonzero_bytes(uint32_t w) {
-    return ((((w & 0x7f7f7f7fu) + 0x7f7f7f7fu) | w) >> 7) & 0x01010101u;
+static inline uint64_t nonzero_bytes(uint64_t w) {
+    constexpr uint64_t low7 = 0x7f7f7f7f7f7f7f7full;
+    return ((((w & low7) + low7) | w) >> 7) & 0x0101010101010101ull;
+}
+
+// One king's shelter and danger, the colour a constant.
+template <int c>
+static inline void king_of() {
+    constexpr int e = c ^ 1, f1 = c == 0 ? 16 : -16;
+    const int k = king_square(c), f = k & 15;
+
+    const uint8_t* front = board + k + f1;
+    const auto& first = shield_value[0][c];
+    const auto& second = shield_value[1][c];
+    mg[c] += first[front[-1]] + first[front[0]] + first[front[1]] + second[front[f1 - 1]] + second[front[f1]] +
+             second[front[f1 + 1]];
+
+    const uint8_t* E = attack_ptr[e];
+    const ring_masks& m = ring_mask[c][k];
+    const uint32_t below = three_cells(E + k - 17) & m.below, level = three_cells(E + k - 1) & m.level,
+                   above = three_cells(E + k + 15) & m.above, ahead = three_cells(E + k + 2 * f1 - 1) & m.ahead;
+
+    // each attacked neighbour adds its attacker count plus one: the eight
+    // neighbours packed into one word (the level row's two cells at the top)
+    const uint64_t ring = below | (uint64_t)above << 24 | (uint64_t)(level & 0xff) << 48 |
+                          (uint64_t)(level & 0xff0000) << 40;
+    const uint64_t per_cell = (ring & 0x0707070707070707ull) + nonzero_bytes(ring);
+    int d = king_square_danger[c][k] + (int)((per_cell * 0x0101010101010101ull) >> 56);
+    d += open_file_danger(file_pawns[c][f]) + open_file_danger(file_pawns[c][f + 1]) +
+         open_file_danger(file_pawns[c][f + 2]);
+
+    // the kinds seen on the neighbours and the three cells ahead
+    uint32_t kinds = below | level | above | ahead;
+    kinds |= kinds >> 16;
+    kinds |= kinds >> 8;
+    d += attack_kind_danger[(kinds & 0xff) >> 3];
+    king_danger[c] = d;
+    mg[c] -= d * d;
 }
 
 void eval_king_safety() {
     if (ply_info[ply].material <= endgame_material) return;
-
-    for (int c = 0; c < 2; c++) {
-        const int f1 = c == 0 ? 16 : -16;
-        const uint8_t* front = board + king_square(c) + f1;
-        const auto& first = shield_value[0][c];
-        const auto& second = shield_value[1][c];
-        mg[c] += first[front[-1]] + first[front[0]] + first[front[1]] + second[front[f1 - 1]] + second[front[f1]] +
-                 second[front[f1 + 1]];
-    }
-
-    for (int c = 0; c < 2; c++) {
-        const int k = king_square(c), e = c ^ 1, f = k & 15;
-        const uint8_t* E = attack_ptr[e];
-        const ring_masks& m = ring_mask[c][k];
-        const uint32_t below = three_cells(E + k - 17) & m.below, level = three_cells(E + k - 1) & m.level,
-                       above = three_cells(E + k + 15) & m.above,
-                       ahead = three_cells(E + k + (c == 0 ? 31 : -33)) & m.ahead;
-
-        // each attacked neighbour adds its attacker count plus one
-        const uint32_t per_cell = (below & 0x070707u) + (level & 0x070707u) + (above & 0x070707u) +
-                                  nonzero_bytes(below) + nonzero_bytes(level) + nonzero_bytes(above);
-        int d = king_square_danger[c][k] + (int)(((per_cell * 0x010101u) >> 16) & 0xff);
-        d += open_file_danger(file_pawns[c][f]) + open_file_danger(file_pawns[c][f + 1]) +
-             open_file_danger(file_pawns[c][f + 2]);
-
-        // the kinds seen on the neighbours and the three cells ahead
-        uint32_t kinds = below | level | above | ahead;
-        kinds |= kinds >> 16;
-        kinds |= kinds >> 8;
-        d += attack_kind_danger[(kinds & 0xff) >> 3];
-        king_danger[c] = d;
-    }
-    mg[0] -= king_danger[0] * king_danger[0];
-    mg[1] -= king_danger[1] * king_danger[1];
+    king_of<0>();
+    king_of<1>();
 }

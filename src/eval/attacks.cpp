@@ -26,17 +26,24 @@ static inline unsigned walk_ray(uint8_t* A, ptrdiff_t s, int flag) {
     return (unsigned)(d > 0 ? a - (A + s) : (A + s) - a);
 }
 
-// The rays in the order of bishop_dirs, rook_dirs and queen_dirs, each pair
-// of opposite rays summed before the division; the result is the number of
-// empty squares reached (the stopping cell of each ray not counted).
-// (sequenced: with eight or more attackers the order of entries shows)
+// The rays in the order of bishop_dirs, rook_dirs and queen_dirs; the result
+// is the number of empty squares reached (the stopping cell of each ray not
+// counted). (sequenced: with eight or more attackers the order of entries shows)
 static inline int walk_bishop_rays(uint8_t* A, int s, int flag) {
-    unsigned by15 = walk_ray<15>(A, s, flag);
-    unsigned by17 = walk_ray<17>(A, s, flag);
-    by15 += walk_ray<-15>(A, s, flag);
-    by17 += walk_ray<-17>(A, s, flag);
-    return (int)(by15 / 15 + by17 / 17) - 4;
+    unsigned covered = walk_ray<15>(A, s, flag);
+    covered += walk_ray<17>(A, s, flag);
+    covered += walk_ray<-15>(A, s, flag);
+    covered += walk_ray<-17>(A, s, flag);
+    // a steps along the two rays by 15 and b along those by 17 cover
+    // 16 (a + b) + b - a, and each of a and b is 2..9: rounded, a + b
+    return (int)((covered + 8) >> 4) - 4;
 }
+static_assert([] {
+    for (unsigned a = 2; a <= 9; a++)
+        for (unsigned b = 2; b <= 9; b++)
+            if (((15 * a + 17 * b + 8) >> 4) != a + b) return false;
+    return true;
+}());
 static inline int walk_rook_rays(uint8_t* A, int s, int flag) {
     unsigned by1 = walk_ray<-1>(A, s, flag);
     by1 += walk_ray<1>(A, s, flag);

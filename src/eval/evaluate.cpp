@@ -51,16 +51,25 @@ static inline int pawn_attacked_of_four(const uint8_t* p) {
     return (int)((((w / atk_pawn) & 0x01010101u) * 0x01010101u) >> 24);
 }
 
+// How many of b, c, f and g of a first rank (the cells from `rank`) hold the
+// knight or bishop that starts there: the bytes equal to the start row's in
+// one little-endian word, found as the zero bytes of the difference.
+static inline int minors_at_home(const uint8_t* rank, int colour) {
+    const uint64_t knight = (uint64_t)piece_of(KNIGHT, colour), bishop = (uint64_t)piece_of(BISHOP, colour);
+    const uint64_t home = knight << 8 | bishop << 16 | bishop << 40 | knight << 48;
+    constexpr uint64_t low7 = 0x7f7f7f7f7f7f7f7full, b_c_f_g = 0x0080800000808000ull;
+    uint64_t w;
+    memcpy(&w, rank, sizeof w);
+    const uint64_t x = w ^ home, equal = ~(((x & low7) + low7) | x) & b_c_f_g;
+    return (int)(((equal >> 7) * 0x0101010101010101ull) >> 56);
+}
+
 // Development, centre pawns and rooks shut in by their king: middle game only.
 void eval_development() {
     if (ply_info[ply].material <= endgame_material) return;
 
-    int n = (board[1] == white_knight) + (board[6] == white_knight) + (board[2] == white_bishop) +
-            (board[5] == white_bishop) + ((castle & castle_white) != 0);
-    mg[0] -= development_penalty[n];
-    n = (board[113] == black_knight) + (board[118] == black_knight) + (board[114] == black_bishop) +
-        (board[117] == black_bishop) + ((castle & castle_black) != 0);
-    mg[1] -= development_penalty[n];
+    mg[0] -= development_penalty[minors_at_home(board, 0) + ((castle & castle_white) != 0)];
+    mg[1] -= development_penalty[minors_at_home(board + 112, 1) + ((castle & castle_black) != 0)];
 
     // 5 for each of c5..f5 (black: c4..f4) a pawn attacks
     mg[0] += 5 * pawn_attacked_of_four(attack_ptr[0] + 0x42);

@@ -16,27 +16,28 @@ static inline void enter(uint8_t* cell, int flag) {
 }
 
 // Enters flag along one ray (the board and the table walked by one pointer)
-// and returns the distance covered: steps to the stopping cell times |d|.
+// and returns the stopping cell's place in the table.
 template <int d>
-static inline unsigned walk_ray(uint8_t* A, ptrdiff_t s, int flag) {
+static inline const uint8_t* walk_ray(uint8_t* A, ptrdiff_t s, int flag) {
     const ptrdiff_t gap = board - A;
     uint8_t* a = A + s + d;
     for (; a[gap] == empty; a += d) enter(a, flag);
     enter(a, flag);
-    return (unsigned)(d > 0 ? a - (A + s) : (A + s) - a);
+    return a;
 }
 
 // The rays in the order of bishop_dirs, rook_dirs and queen_dirs; the result
 // is the number of empty squares reached (the stopping cell of each ray not
-// counted). (sequenced: with eight or more attackers the order of entries shows)
+// counted), from the distance between the two stopping cells of each line.
+// (sequenced: with eight or more attackers the order of entries shows)
 static inline int walk_bishop_rays(uint8_t* A, int s, int flag) {
-    unsigned covered = walk_ray<15>(A, s, flag);
-    covered += walk_ray<17>(A, s, flag);
-    covered += walk_ray<-15>(A, s, flag);
-    covered += walk_ray<-17>(A, s, flag);
-    // a steps along the two rays by 15 and b along those by 17 cover
+    const uint8_t* up15 = walk_ray<15>(A, s, flag);
+    const uint8_t* up17 = walk_ray<17>(A, s, flag);
+    const uint8_t* down15 = walk_ray<-15>(A, s, flag);
+    const uint8_t* down17 = walk_ray<-17>(A, s, flag);
+    // a steps along the line by 15 and b along that by 17 cover
     // 16 (a + b) + b - a, and each of a and b is 2..9: rounded, a + b
-    return (int)((covered + 8) >> 4) - 4;
+    return (int)(((up15 - down15) + (up17 - down17) + 8) >> 4) - 4;
 }
 static_assert([] {
     for (unsigned a = 2; a <= 9; a++)
@@ -45,11 +46,11 @@ static_assert([] {
     return true;
 }());
 static inline int walk_rook_rays(uint8_t* A, int s, int flag) {
-    unsigned by1 = walk_ray<-1>(A, s, flag);
-    by1 += walk_ray<1>(A, s, flag);
-    unsigned by16 = walk_ray<16>(A, s, flag);
-    by16 += walk_ray<-16>(A, s, flag);
-    return (int)(by1 + by16 / 16) - 4;
+    const uint8_t* left = walk_ray<-1>(A, s, flag);
+    const uint8_t* right = walk_ray<1>(A, s, flag);
+    const uint8_t* up = walk_ray<16>(A, s, flag);
+    const uint8_t* down = walk_ray<-16>(A, s, flag);
+    return (int)((right - left) + ((up - down) >> 4)) - 4;
 }
 static_assert(bishop_dirs[0] == 15 && bishop_dirs[1] == 17 && bishop_dirs[2] == -15 && bishop_dirs[3] == -17);
 static_assert(rook_dirs[0] == -1 && rook_dirs[1] == 1 && rook_dirs[2] == 16 && rook_dirs[3] == -16);

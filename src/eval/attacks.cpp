@@ -30,7 +30,7 @@ static inline const uint8_t* walk_ray(uint8_t* A, ptrdiff_t s, int flag) {
 // is the number of empty squares reached (the stopping cell of each ray not
 // counted), from the distance between the two stopping cells of each line.
 // (sequenced: with eight or more attackers the order of entries shows)
-static inline int walk_bishop_rays(uint8_t* A, int s, int flag) {
+static inline int walk_bishop_rays(uint8_t* A, ptrdiff_t s, int flag) {
     const uint8_t* up15 = walk_ray<15>(A, s, flag);
     const uint8_t* up17 = walk_ray<17>(A, s, flag);
     const uint8_t* down15 = walk_ray<-15>(A, s, flag);
@@ -45,7 +45,7 @@ static_assert([] {
             if (((15 * a + 17 * b + 8) >> 4) != a + b) return false;
     return true;
 }());
-static inline int walk_rook_rays(uint8_t* A, int s, int flag) {
+static inline int walk_rook_rays(uint8_t* A, ptrdiff_t s, int flag) {
     const uint8_t* left = walk_ray<-1>(A, s, flag);
     const uint8_t* right = walk_ray<1>(A, s, flag);
     const uint8_t* up = walk_ray<16>(A, s, flag);
@@ -64,19 +64,19 @@ static inline void pieces_of(ply_record& r) {
     uint8_t* A = attack_ptr[c];
     int L = 0, knights = 0, bishops = 0, rooks = 0, queens = 0;
 
-    for (int s = next_list[base | KNIGHT]; s <= 127; s = next_list[s]) {
+    for (ptrdiff_t s = next_list[base | KNIGHT]; s <= 127; s = next_list[s]) {
         knights++;
         L += 330 + knight_pst[c][s];
         if (A[s] & atk_pawn) L += knight_outpost[c][s];
         for (int i = 0; i < 8; i++) enter(A + s + knight_dirs[i], atk_minor);
     }
-    for (int s = next_list[base | BISHOP]; s <= 127; s = next_list[s]) {
+    for (ptrdiff_t s = next_list[base | BISHOP]; s <= 127; s = next_list[s]) {
         bishops++;
         int mob = walk_bishop_rays(A, s, atk_minor);
         L += 330 + bishop_pst[c][s] + bishop_mob[mob];
     }
     const int seventh = relative_rank[c][king_square(e)] == 7 ? 30 : 10;  // the enemy king on its first rank
-    for (int s = next_list[base | ROOK]; s <= 127; s = next_list[s]) {
+    for (ptrdiff_t s = next_list[base | ROOK]; s <= 127; s = next_list[s]) {
         rooks++;
         L += 530 + rook_pst[c][s];
         if (relative_rank[c][s] == 6) eg[c] += seventh;
@@ -88,14 +88,14 @@ static inline void pieces_of(ply_record& r) {
         int mob = walk_rook_rays(A, s, atk_rook);
         L += rook_mob[mob];
     }
-    for (int s = next_list[base | QUEEN]; s <= 127; s = next_list[s]) {
+    for (ptrdiff_t s = next_list[base | QUEEN]; s <= 127; s = next_list[s]) {
         queens++;
         L += 1050 + queen_pst[c][s];
         walk_rook_rays(A, s, atk_queen);
         walk_bishop_rays(A, s, atk_queen);
     }
 
-    const int k = king_square(c);
+    const ptrdiff_t k = king_square(c);
     for (int i = 0; i < 8; i++) enter(A + k + king_dirs[i], atk_king);
     if (bishops >= 2) L += 4 * (16 - r.pawns[0] - r.pawns[1]);
     mg[c] += 10000 + king_pst_mg[c][k] + L;

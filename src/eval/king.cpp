@@ -1,5 +1,6 @@
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "eval.h"
@@ -59,7 +60,7 @@ static inline uint64_t nonzero_bytes(uint64_t w) {
 template <int c>
 static inline void king_of() {
     constexpr int e = c ^ 1, f1 = c == 0 ? 16 : -16;
-    const int k = king_square(c), f = k & 15;
+    const ptrdiff_t k = king_square(c), f = k & 15;
 
     const uint8_t* front = board + k + f1;
     const auto& first = shield_value[0][c];

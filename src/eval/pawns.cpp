@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -107,7 +108,7 @@ static void pawn_structure(pawn_entry& e, const square_table* const table[2]) {
     uint64_t by_rank[2] = {0, 0};
     for (int c = 0; c < 2; c++) {
         int mg = 0, eg = 0, n = 0;
-        for (int s = next_list[0xb0 | piece_of(PAWN, c)]; s <= 127; s = next_list[s]) {
+        for (ptrdiff_t s = next_list[0xb0 | piece_of(PAWN, c)]; s <= 127; s = next_list[s]) {
             mg += 90 + (*table[c])[c][s];
             eg += 100 + pawn_pst_eg[c][s];
             n++;

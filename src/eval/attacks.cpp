@@ -15,11 +15,11 @@ static inline void enter(uint8_t* cell, int flag) {
     *cell += 1;
 }
 
-// Enters flag along one ray (the board and the table walked by one pointer)
-// and returns the stopping cell's place in the table.
+// Enters flag along one ray and returns the stopping cell's place in the
+// table A; the board and the table are walked by one pointer, the board's
+// cell at gap (board - A) from the table's.
 template <int d>
-static inline const uint8_t* walk_ray(uint8_t* A, ptrdiff_t s, int flag) {
-    const ptrdiff_t gap = board - A;
+static inline const uint8_t* walk_ray(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, int flag) {
     uint8_t* a = A + s + d;
     for (; a[gap] == empty; a += d) enter(a, flag);
     enter(a, flag);
@@ -30,11 +30,11 @@ static inline const uint8_t* walk_ray(uint8_t* A, ptrdiff_t s, int flag) {
 // is the number of empty squares reached (the stopping cell of each ray not
 // counted), from the distance between the two stopping cells of each line.
 // (sequenced: with eight or more attackers the order of entries shows)
-static inline int walk_bishop_rays(uint8_t* A, ptrdiff_t s, int flag) {
-    const uint8_t* up15 = walk_ray<15>(A, s, flag);
-    const uint8_t* up17 = walk_ray<17>(A, s, flag);
-    const uint8_t* down15 = walk_ray<-15>(A, s, flag);
-    const uint8_t* down17 = walk_ray<-17>(A, s, flag);
+static inline int walk_bishop_rays(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, int flag) {
+    const uint8_t* up15 = walk_ray<15>(A, gap, s, flag);
+    const uint8_t* up17 = walk_ray<17>(A, gap, s, flag);
+    const uint8_t* down15 = walk_ray<-15>(A, gap, s, flag);
+    const uint8_t* down17 = walk_ray<-17>(A, gap, s, flag);
     // a steps along the line by 15 and b along that by 17 cover
     // 16 (a + b) + b - a, and each of a and b is 2..9: rounded, a + b
     return (int)(((up15 - down15) + (up17 - down17) + 8) >> 4) - 4;
@@ -45,11 +45,11 @@ static_assert([] {
             if (((15 * a + 17 * b + 8) >> 4) != a + b) return false;
     return true;
 }());
-static inline int walk_rook_rays(uint8_t* A, ptrdiff_t s, int flag) {
-    const uint8_t* left = walk_ray<-1>(A, s, flag);
-    const uint8_t* right = walk_ray<1>(A, s, flag);
-    const uint8_t* up = walk_ray<16>(A, s, flag);
-    const uint8_t* down = walk_ray<-16>(A, s, flag);
+static inline int walk_rook_rays(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, int flag) {
+    const uint8_t* left = walk_ray<-1>(A, gap, s, flag);
+    const uint8_t* right = walk_ray<1>(A, gap, s, flag);
+    const uint8_t* up = walk_ray<16>(A, gap, s, flag);
+    const uint8_t* down = walk_ray<-16>(A, gap, s, flag);
     return (int)((right - left) + ((up - down) >> 4)) - 4;
 }
 static_assert(bishop_dirs[0] == 15 && bishop_dirs[1] == 17 && bishop_dirs[2] == -15 && bishop_dirs[3] == -17);
@@ -62,6 +62,7 @@ template <int c>
 static inline void pieces_of(ply_record& r) {
     constexpr int e = c ^ 1, base = 0xb0 | (c << 3);
     uint8_t* A = attack_ptr[c];
+    const ptrdiff_t gap = board - A;
     int L = 0, knights = 0, bishops = 0, rooks = 0, queens = 0;
 
     for (ptrdiff_t s = next_list[base | KNIGHT]; s <= 127; s = next_list[s]) {
@@ -72,7 +73,7 @@ static inline void pieces_of(ply_record& r) {
     }
     for (ptrdiff_t s = next_list[base | BISHOP]; s <= 127; s = next_list[s]) {
         bishops++;
-        int mob = walk_bishop_rays(A, s, atk_minor);
+        int mob = walk_bishop_rays(A, gap, s, atk_minor);
         L += 330 + bishop_pst[c][s] + bishop_mob[mob];
     }
     const int seventh = relative_rank[c][king_square(e)] == 7 ? 30 : 10;  // the enemy king on its first rank
@@ -85,14 +86,14 @@ static inline void pieces_of(ply_record& r) {
             L += 5;
             if (file_pawns[e][f] == 0) L += 10;
         }
-        int mob = walk_rook_rays(A, s, atk_rook);
+        int mob = walk_rook_rays(A, gap, s, atk_rook);
         L += rook_mob[mob];
     }
     for (ptrdiff_t s = next_list[base | QUEEN]; s <= 127; s = next_list[s]) {
         queens++;
         L += 1050 + queen_pst[c][s];
-        walk_rook_rays(A, s, atk_queen);
-        walk_bishop_rays(A, s, atk_queen);
+        walk_rook_rays(A, gap, s, atk_queen);
+        walk_bishop_rays(A, gap, s, atk_queen);
     }
 
     const ptrdiff_t k = king_square(c);

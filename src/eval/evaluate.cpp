@@ -44,7 +44,7 @@ int evaluate() {
 
 // How many of four cells from p a pawn attacks: their pawn bits counted in
 // one little-endian word.
-static_assert(std::endian::native == std::endian::little);
+static_assert(std::endian::native == std::endian::little, "cells are read as little-endian words");
 static inline int pawn_attacked_of_four(const uint8_t* p) {
     uint32_t w;
     memcpy(&w, p, sizeof w);

@@ -26,7 +26,7 @@ static constexpr int open_file_danger(int pawns_on_file) { return pawns_on_file 
 // below it (k - 17..k - 15), its own row (k - 1..k + 1, the king's cell
 // masked out), the row above (k + 15..k + 17), and the row two ranks ahead
 // of it (k +- 32, files f - 1..f + 1). The masks keep the on-board cells.
-static_assert(std::endian::native == std::endian::little);
+static_assert(std::endian::native == std::endian::little, "cells are read as little-endian words");
 struct ring_masks {
     uint32_t below, level, above, ahead;
 };

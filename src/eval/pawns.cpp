@@ -50,7 +50,7 @@ void pawn_cache_clear() {
 }
 
 // By eight file bits: a little-endian word with 1 in the byte of each set bit.
-static_assert(std::endian::native == std::endian::little);
+static_assert(std::endian::native == std::endian::little, "cells are read as little-endian words");
 static constexpr auto spread_files = [] {
     std::array<uint64_t, 256> t{};
     for (int m = 0; m < 256; m++)

@@ -7,13 +7,8 @@
 // seventh rank, bishop pair, king square; the mobility walk also enters every
 // non-pawn attack (direct attacks only: a ray stops at its first piece).
 
-// byte = (byte | kind) + 1 as two read-modify-writes of the cell, which the
-// empty asm keeps from being merged into a load, two operations and a store
-static inline void enter(uint8_t* cell, int flag) {
-    *cell |= (uint8_t)flag;
-    asm("" : "+m"(*cell));
-    *cell += 1;
-}
+// an attack byte holds the attacker kinds as flags and their count below them
+static inline void enter(uint8_t* cell, int flag) { *cell = (uint8_t)((*cell | flag) + 1); }
 
 // Enters flag along one ray and returns the stopping cell's place in the
 // table A; the board and the table are walked by one pointer, the board's

@@ -31,14 +31,14 @@ int passed_pawn_value(int c, int s) {
 struct pawn_entry {
     uint64_t key;
     int32_t mg[2], eg[2];
+    uint64_t attacks[2][8];  // the pawns' entries in both attack tables, the eight cells of each rank
     int8_t file_pawns[2][10];
     int8_t back_pawn_rank[2][10];
     uint8_t pawns[2];
     uint8_t passed_count[2];
     uint8_t passed[2][16];
-    uint8_t attacks[2][128];  // the pawns' entries in both attack tables
 };
-static constexpr int pawn_cache_size = 1024;
+static constexpr int pawn_cache_size = 2048;
 static pawn_entry pawn_cache[pawn_cache_size];
 static bool pawn_cache_written;  // an entry was written since the last clear
 
@@ -165,18 +165,16 @@ static void pawn_structure(pawn_entry& e, const square_table* const table[2]) {
         }
     }
 
-    // The attack entries row by row (a cell attacked once holds 9, twice 10),
-    // from the pawns one rank behind: below for white, above for black.
+    // The attack entries rank by rank (a cell attacked once holds 9, twice
+    // 10), from the pawns one rank behind: below for white, above for black.
     for (int c = 0; c < 2; c++) {
         const uint64_t toward_a = (by_rank[c] >> 1) & bytes_of(0x7f), toward_h = (by_rank[c] << 1) & bytes_of(0xfe);
         uint64_t once = toward_a | toward_h, twice = toward_a & toward_h;
         once = c == 0 ? once << 8 : once >> 8;
         twice = c == 0 ? twice << 8 : twice >> 8;
-        for (int rk = 0; rk < 8; rk++) {
-            const uint64_t row[2] = {
-                spread_files[(once >> (8 * rk)) & 0xff] * (atk_pawn + 1) + spread_files[(twice >> (8 * rk)) & 0xff], 0};
-            memcpy(&e.attacks[c][16 * rk], row, sizeof row);
-        }
+        for (int rk = 0; rk < 8; rk++)
+            e.attacks[c][rk] = spread_files[(once >> (8 * rk)) & 0xff] * (atk_pawn + 1) +
+                               spread_files[(twice >> (8 * rk)) & 0xff];
     }
 }
 
@@ -206,8 +204,15 @@ void eval_pawns() {
     }
     // the pawn term comes first: the pawns' entries are the whole of both
     // tables so far, and the file data and accumulators start from the entry
-    memcpy(attack_ptr[0], e.attacks[0], 128);
-    memcpy(attack_ptr[1], e.attacks[1], 128);
+    // (each row is written whole, its off-board half cleared: one 16-byte store)
+    using row = uint64_t __attribute__((vector_size(16)));
+    uint8_t* const white = attack_ptr[0];
+    uint8_t* const black = attack_ptr[1];
+    for (int rk = 0; rk < 8; rk++) {
+        const row w = {e.attacks[0][rk], 0}, b = {e.attacks[1][rk], 0};
+        memcpy(white + 16 * rk, &w, sizeof w);
+        memcpy(black + 16 * rk, &b, sizeof b);
+    }
     memcpy(file_pawns, e.file_pawns, sizeof file_pawns);
     memcpy(back_pawn_rank, e.back_pawn_rank, sizeof back_pawn_rank);
     for (int c = 0; c < 2; c++) {

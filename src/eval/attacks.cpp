@@ -1,4 +1,6 @@
+#include <bit>
 #include <cstddef>
+#include <cstring>
 
 #include "eval.h"
 #include "movegen/movegen.h"
@@ -9,6 +11,48 @@
 
 // an attack byte holds the attacker kinds as flags and their count below them
 static inline void enter(uint8_t* cell, int flag) { *cell = (uint8_t)((*cell | flag) + 1); }
+
+// The same entry on the cells of a little-endian word picked by `lanes` (0xff
+// bytes), each byte's sum kept from carrying into the next: the low seven
+// bits add one, the top bit takes their carry by the xor.
+template <typename word>
+static constexpr word entered(word w, word lanes, int flag) {
+    constexpr word ones = (word)0x0101010101010101ull;
+    const word x = w | (lanes & (word)(ones * (unsigned)flag));
+    return ((x & (word)(ones * 0x7f)) + (lanes & ones)) ^ (x & (word)(ones * 0x80));
+}
+static_assert([] {
+    for (int flag : {atk_minor, atk_king})
+        for (uint32_t b = 0; b < 256; b++) {
+            const uint32_t w = b * 0x01010101u, want = (uint8_t)((b | flag) + 1);
+            if (entered<uint32_t>(w, 0x00ff00ffu, flag) != (w & 0xff00ff00u) + want * 0x00010001u) return false;
+        }
+    return true;
+}());
+static_assert(std::endian::native == std::endian::little, "cells are read as little-endian words");
+template <typename word>
+static inline void enter_lanes(uint8_t* cells, word lanes, int flag) {
+    word w;
+    memcpy(&w, cells, sizeof w);
+    w = entered(w, lanes, flag);
+    memcpy(cells, &w, sizeof w);
+}
+// a knight's eight targets as four words: s + 14 and s + 18, s + 31 and
+// s + 33, and the same below
+static inline void enter_knight(uint8_t* A, ptrdiff_t s) {
+    static_assert(knight_dirs[0] == 14 && knight_dirs[1] == 31 && knight_dirs[2] == 33 && knight_dirs[3] == 18);
+    static_assert(knight_dirs[4] == -14 && knight_dirs[5] == -31 && knight_dirs[6] == -33 && knight_dirs[7] == -18);
+    enter_lanes<uint64_t>(A + s + 14, 0x000000ff000000ffull, atk_minor);
+    enter_lanes<uint32_t>(A + s + 31, 0x00ff00ffu, atk_minor);
+    enter_lanes<uint64_t>(A + s - 18, 0x000000ff000000ffull, atk_minor);
+    enter_lanes<uint32_t>(A + s - 33, 0x00ff00ffu, atk_minor);
+}
+// a king's eight neighbours as three words of three cells, its own masked out
+static inline void enter_king(uint8_t* A, ptrdiff_t k) {
+    enter_lanes<uint32_t>(A + k - 17, 0x00ffffffu, atk_king);
+    enter_lanes<uint32_t>(A + k - 1, 0x00ff00ffu, atk_king);
+    enter_lanes<uint32_t>(A + k + 15, 0x00ffffffu, atk_king);
+}
 
 // Enters flag along one ray and returns the stopping cell's place in the
 // table A; the board and the table are walked by one pointer, the board's
@@ -64,7 +108,7 @@ static inline void pieces_of(ply_record& r) {
         knights++;
         L += 330 + knight_pst[c][s];
         if (A[s] & atk_pawn) L += knight_outpost[c][s];
-        for (int i = 0; i < 8; i++) enter(A + s + knight_dirs[i], atk_minor);
+        enter_knight(A, s);
     }
     for (ptrdiff_t s = next_list[base | BISHOP]; s <= 127; s = next_list[s]) {
         bishops++;
@@ -92,7 +136,7 @@ static inline void pieces_of(ply_record& r) {
     }
 
     const ptrdiff_t k = king_square(c);
-    for (int i = 0; i < 8; i++) enter(A + k + king_dirs[i], atk_king);
+    enter_king(A, k);
     if (bishops >= 2) L += 4 * (16 - r.pawns[0] - r.pawns[1]);
     mg[c] += 10000 + king_pst_mg[c][k] + L;
     eg[c] += 10000 + king_pst_eg[c][k] + L;

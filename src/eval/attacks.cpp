@@ -65,15 +65,38 @@ static inline const uint8_t* walk_ray(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, in
     return a;
 }
 
+// A ray that starts off the board enters one cell off the board and stops
+// at once; the walks skip those of a piece on the colour's own first rank
+// (below it for white, above for black), giving the same stopping cell.
+template <int c, int d>
+static inline const uint8_t* walk_ray_off_home(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, int flag, bool home) {
+    static_assert(c == 0 ? d < 0 : d > 0, "only the rays that leave the board from the first rank");
+    return home ? A + s + d : walk_ray<d>(A, gap, s, flag);
+}
+template <int c>
+static inline bool on_first_rank(ptrdiff_t s) {
+    return c == 0 ? s < 8 : s >= 0x70;
+}
+
 // The rays in the order of bishop_dirs, rook_dirs and queen_dirs; the result
 // is the number of empty squares reached (the stopping cell of each ray not
 // counted), from the distance between the two stopping cells of each line.
 // (sequenced: with eight or more attackers the order of entries shows)
+template <int c>
 static inline int walk_bishop_rays(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, int flag) {
-    const uint8_t* up15 = walk_ray<15>(A, gap, s, flag);
-    const uint8_t* up17 = walk_ray<17>(A, gap, s, flag);
-    const uint8_t* down15 = walk_ray<-15>(A, gap, s, flag);
-    const uint8_t* down17 = walk_ray<-17>(A, gap, s, flag);
+    const bool home = on_first_rank<c>(s);
+    const uint8_t *up15, *up17, *down15, *down17;
+    if constexpr (c == 0) {
+        up15 = walk_ray<15>(A, gap, s, flag);
+        up17 = walk_ray<17>(A, gap, s, flag);
+        down15 = walk_ray_off_home<c, -15>(A, gap, s, flag, home);
+        down17 = walk_ray_off_home<c, -17>(A, gap, s, flag, home);
+    } else {
+        up15 = walk_ray_off_home<c, 15>(A, gap, s, flag, home);
+        up17 = walk_ray_off_home<c, 17>(A, gap, s, flag, home);
+        down15 = walk_ray<-15>(A, gap, s, flag);
+        down17 = walk_ray<-17>(A, gap, s, flag);
+    }
     // a steps along the line by 15 and b along that by 17 cover
     // 16 (a + b) + b - a, and each of a and b is 2..9: rounded, a + b
     return (int)(((up15 - down15) + (up17 - down17) + 8) >> 4) - 4;
@@ -84,11 +107,19 @@ static_assert([] {
             if (((15 * a + 17 * b + 8) >> 4) != a + b) return false;
     return true;
 }());
+template <int c>
 static inline int walk_rook_rays(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, int flag) {
+    const bool home = on_first_rank<c>(s);
     const uint8_t* left = walk_ray<-1>(A, gap, s, flag);
     const uint8_t* right = walk_ray<1>(A, gap, s, flag);
-    const uint8_t* up = walk_ray<16>(A, gap, s, flag);
-    const uint8_t* down = walk_ray<-16>(A, gap, s, flag);
+    const uint8_t *up, *down;
+    if constexpr (c == 0) {
+        up = walk_ray<16>(A, gap, s, flag);
+        down = walk_ray_off_home<c, -16>(A, gap, s, flag, home);
+    } else {
+        up = walk_ray_off_home<c, 16>(A, gap, s, flag, home);
+        down = walk_ray<-16>(A, gap, s, flag);
+    }
     return (int)((right - left) + ((up - down) >> 4)) - 4;
 }
 static_assert(bishop_dirs[0] == 15 && bishop_dirs[1] == 17 && bishop_dirs[2] == -15 && bishop_dirs[3] == -17);
@@ -112,7 +143,7 @@ static inline void pieces_of(ply_record& r) {
     }
     for (ptrdiff_t s = next_list[base | BISHOP]; s <= 127; s = next_list[s]) {
         bishops++;
-        int mob = walk_bishop_rays(A, gap, s, atk_minor);
+        int mob = walk_bishop_rays<c>(A, gap, s, atk_minor);
         L += 330 + bishop_pst[c][s] + bishop_mob[mob];
     }
     const int seventh = relative_rank[c][king_square(e)] == 7 ? 30 : 10;  // the enemy king on its first rank
@@ -125,14 +156,14 @@ static inline void pieces_of(ply_record& r) {
             L += 5;
             if (file_pawns[e][f] == 0) L += 10;
         }
-        int mob = walk_rook_rays(A, gap, s, atk_rook);
+        int mob = walk_rook_rays<c>(A, gap, s, atk_rook);
         L += rook_mob[mob];
     }
     for (ptrdiff_t s = next_list[base | QUEEN]; s <= 127; s = next_list[s]) {
         queens++;
         L += 1050 + queen_pst[c][s];
-        walk_rook_rays(A, gap, s, atk_queen);
-        walk_bishop_rays(A, gap, s, atk_queen);
+        walk_rook_rays<c>(A, gap, s, atk_queen);
+        walk_bishop_rays<c>(A, gap, s, atk_queen);
     }
 
     const ptrdiff_t k = king_square(c);

@@ -37,6 +37,11 @@ static inline void enter_lanes(uint8_t* cells, word lanes, int flag) {
     w = entered(w, lanes, flag);
     memcpy(cells, &w, sizeof w);
 }
+// the first rank of colour c: nothing below it for white, above for black
+template <int c>
+static inline bool on_first_rank(ptrdiff_t s) {
+    return c == 0 ? s < 8 : s >= 0x70;
+}
 // a knight's eight targets as four words: s + 14 and s + 18, s + 31 and
 // s + 33, and the same below
 static inline void enter_knight(uint8_t* A, ptrdiff_t s) {
@@ -47,11 +52,14 @@ static inline void enter_knight(uint8_t* A, ptrdiff_t s) {
     enter_lanes<uint64_t>(A + s - 18, 0x000000ff000000ffull, atk_minor);
     enter_lanes<uint32_t>(A + s - 33, 0x00ff00ffu, atk_minor);
 }
-// a king's eight neighbours as three words of three cells, its own masked out
+// a king's eight neighbours as three words of three cells, its own masked
+// out; on its first rank the row behind it is off the board and skipped
+template <int c>
 static inline void enter_king(uint8_t* A, ptrdiff_t k) {
-    enter_lanes<uint32_t>(A + k - 17, 0x00ffffffu, atk_king);
+    const bool home = on_first_rank<c>(k);
+    if (c == 1 || !home) enter_lanes<uint32_t>(A + k - 17, 0x00ffffffu, atk_king);
     enter_lanes<uint32_t>(A + k - 1, 0x00ff00ffu, atk_king);
-    enter_lanes<uint32_t>(A + k + 15, 0x00ffffffu, atk_king);
+    if (c == 0 || !home) enter_lanes<uint32_t>(A + k + 15, 0x00ffffffu, atk_king);
 }
 
 // Enters flag along one ray and returns the stopping cell's place in the
@@ -72,10 +80,6 @@ template <int c, int d>
 static inline const uint8_t* walk_ray_off_home(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, int flag, bool home) {
     static_assert(c == 0 ? d < 0 : d > 0, "only the rays that leave the board from the first rank");
     return home ? A + s + d : walk_ray<d>(A, gap, s, flag);
-}
-template <int c>
-static inline bool on_first_rank(ptrdiff_t s) {
-    return c == 0 ? s < 8 : s >= 0x70;
 }
 
 // The rays in the order of bishop_dirs, rook_dirs and queen_dirs; the result
@@ -167,7 +171,7 @@ static inline void pieces_of(ply_record& r) {
     }
 
     const ptrdiff_t k = king_square(c);
-    enter_king(A, k);
+    enter_king<c>(A, k);
     if (bishops >= 2) L += 4 * (16 - r.pawns[0] - r.pawns[1]);
     mg[c] += 10000 + king_pst_mg[c][k] + L;
     eg[c] += 10000 + king_pst_eg[c][k] + L;

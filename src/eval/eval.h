@@ -41,7 +41,7 @@ void pawn_cache_clear();
 void eval_reset();
 void eval_pawns();
 void eval_pieces();
-void eval_king_safety();
+void eval_king_safety();  // these two: middle game only, above endgame_material
 void eval_development();
 int passed_pawn_value(int colour, int square);
 int hung_value(int colour);

@@ -25,15 +25,15 @@ int evaluate() {
     eval_reset();
     eval_pawns();
     eval_pieces();
-    eval_king_safety();
-    eval_development();
 
     const ply_record& r = ply_info[ply];
     int m = r.material, score;
-    if (m > endgame_material)
+    if (m > endgame_material) {
+        eval_king_safety();
+        eval_development();
         score = ((m - endgame_material) * (mg[0] - mg[1]) + (full_material - m) * (eg[0] - eg[1])) /
                 (full_material - endgame_material);
-    else score = eg[0] - eg[1];
+    } else score = eg[0] - eg[1];
 
     // bare kings, or one minor piece at most on each side, cannot be won
     if (r.pawns[0] + r.pawns[1] == 0 && r.pieces[0] <= 1 && r.pieces[1] <= 1 && r.rooks[0] + r.queens[0] == 0 &&
@@ -64,10 +64,9 @@ static inline int minors_at_home(const uint8_t* rank, int colour) {
     return (int)(((equal >> 7) * 0x0101010101010101ull) >> 56);
 }
 
-// Development, centre pawns and rooks shut in by their king: middle game only.
+// Development, centre pawns and rooks shut in by their king (middle game
+// only: evaluate() calls it above the endgame material alone).
 void eval_development() {
-    if (ply_info[ply].material <= endgame_material) return;
-
     mg[0] -= development_penalty[minors_at_home(board, 0) + ((castle & castle_white) != 0)];
     mg[1] -= development_penalty[minors_at_home(board + 112, 1) + ((castle & castle_black) != 0)];
 

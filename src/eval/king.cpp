@@ -91,8 +91,8 @@ static inline void king_of() {
     mg[c] -= d * d;
 }
 
+// middle game only: evaluate() calls it above the endgame material alone
 void eval_king_safety() {
-    if (ply_info[ply].material <= endgame_material) return;
     king_of<0>();
     king_of<1>();
 }

@@ -178,27 +178,27 @@ static void pawn_structure(pawn_entry& e, const square_table* const table[2]) {
     }
 }
 
+// The middle-game tables by the kings' wings (king side f..h, queen side
+// a..d): 1 for white's king on the king side and black's on the queen side, 2
+// for the reverse, 0 otherwise.
+static constexpr auto wings_of = [] {
+    std::array<std::array<uint8_t, 8>, 8> t{};  // by white's king file, black's
+    for (int w = 0; w < 8; w++)
+        for (int b = 0; b < 8; b++) t[w][b] = w >= 5 && b <= 3 ? 1 : w <= 3 && b >= 5 ? 2 : 0;
+    return t;
+}();
+static constexpr const square_table* wing_tables[3][2] = {{&pawn_pst_mg_default, &pawn_pst_mg_default},
+                                                          {&pawn_pst_mg_ks, &pawn_pst_mg_qs},
+                                                          {&pawn_pst_mg_qs, &pawn_pst_mg_ks}};
+
 void eval_pawns() {
     ply_record& r = ply_info[ply];
-    // middle-game tables by the kings' wings: king side f..h, queen side a..d
-    const int wk = king_square(0) & 15, bk = king_square(1) & 15;
-    const square_table* table[2] = {&pawn_pst_mg_default, &pawn_pst_mg_default};
-    int wings = 0;
-    if (wk >= 5 && bk <= 3) {
-        table[0] = &pawn_pst_mg_ks;
-        table[1] = &pawn_pst_mg_qs;
-        wings = 1;
-    } else if (wk <= 3 && bk >= 5) {
-        table[0] = &pawn_pst_mg_qs;
-        table[1] = &pawn_pst_mg_ks;
-        wings = 2;
-    }
-
+    const int wings = wings_of[king_square(0) & 7][king_square(1) & 7];
     const uint64_t key = pawn_key ^ piece_keys[wings];  // row 0 of the keys belongs to no piece
 
     pawn_entry& e = pawn_cache[key % pawn_cache_size];
     if (e.key != key) {
-        pawn_structure(e, table);
+        pawn_structure(e, wing_tables[wings]);
         e.key = key;
         pawn_cache_written = true;
     }

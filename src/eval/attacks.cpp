@@ -1,3 +1,7 @@
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
 #include "eval.h"
 #include "movegen/movegen.h"
 
@@ -5,82 +9,181 @@
 // seventh rank, bishop pair, king square; the mobility walk also enters every
 // non-pawn attack (direct attacks only: a ray stops at its first piece).
 
+// an attack byte holds the attacker kinds as flags and their count below them
 static inline void enter(uint8_t* cell, int flag) { *cell = (uint8_t)((*cell | flag) + 1); }
 
-// Enters flag along one ray and returns the number of empty squares reached.
-// The board and the table are walked side by side; the count comes from the
-// distance covered.
-template <int d>
-static inline int walk_ray(uint8_t* A, int s, int flag) {
-    const uint8_t* b = board + s + d;
-    uint8_t* a = A + s + d;
-    for (; *b == empty; b += d, a += d) enter(a, flag);
-    enter(a, flag);
-    const unsigned covered = d > 0 ? (unsigned)(b - (board + s)) : (unsigned)((board + s) - b);
-    return (int)(covered / (d > 0 ? d : -d)) - 1;
+// The same entry on the cells of a little-endian word picked by `lanes` (0xff
+// bytes), each byte's sum kept from carrying into the next: the low seven
+// bits add one, the top bit takes their carry by the xor.
+template <typename word>
+static constexpr word entered(word w, word lanes, int flag) {
+    constexpr word ones = (word)0x0101010101010101ull;
+    const word x = w | (lanes & (word)(ones * (unsigned)flag));
+    return ((x & (word)(ones * 0x7f)) + (lanes & ones)) ^ (x & (word)(ones * 0x80));
+}
+static_assert([] {
+    for (int flag : {atk_minor, atk_king})
+        for (uint32_t b = 0; b < 256; b++) {
+            const uint32_t w = b * 0x01010101u, want = (uint8_t)((b | flag) + 1);
+            if (entered<uint32_t>(w, 0x00ff00ffu, flag) != (w & 0xff00ff00u) + want * 0x00010001u) return false;
+        }
+    return true;
+}());
+static_assert(std::endian::native == std::endian::little, "cells are read as little-endian words");
+template <typename word>
+static inline void enter_lanes(uint8_t* cells, word lanes, int flag) {
+    word w;
+    memcpy(&w, cells, sizeof w);
+    w = entered(w, lanes, flag);
+    memcpy(cells, &w, sizeof w);
+}
+// the first rank of colour c: nothing below it for white, above for black
+template <int c>
+static inline bool on_first_rank(ptrdiff_t s) {
+    return c == 0 ? s < 8 : s >= 0x70;
+}
+// a knight's eight targets as four words: s + 14 and s + 18, s + 31 and
+// s + 33, and the same below
+static inline void enter_knight(uint8_t* A, ptrdiff_t s) {
+    static_assert(knight_dirs[0] == 14 && knight_dirs[1] == 31 && knight_dirs[2] == 33 && knight_dirs[3] == 18);
+    static_assert(knight_dirs[4] == -14 && knight_dirs[5] == -31 && knight_dirs[6] == -33 && knight_dirs[7] == -18);
+    enter_lanes<uint64_t>(A + s + 14, 0x000000ff000000ffull, atk_minor);
+    enter_lanes<uint32_t>(A + s + 31, 0x00ff00ffu, atk_minor);
+    enter_lanes<uint64_t>(A + s - 18, 0x000000ff000000ffull, atk_minor);
+    enter_lanes<uint32_t>(A + s - 33, 0x00ff00ffu, atk_minor);
+}
+// a king's eight neighbours as three words of three cells, its own masked
+// out; on its first rank the row behind it is off the board and skipped
+template <int c>
+static inline void enter_king(uint8_t* A, ptrdiff_t k) {
+    const bool home = on_first_rank<c>(k);
+    if (c == 1 || !home) enter_lanes<uint32_t>(A + k - 17, 0x00ffffffu, atk_king);
+    enter_lanes<uint32_t>(A + k - 1, 0x00ff00ffu, atk_king);
+    if (c == 0 || !home) enter_lanes<uint32_t>(A + k + 15, 0x00ffffffu, atk_king);
 }
 
-// The rays in the order of bishop_dirs, rook_dirs and queen_dirs.
-// (sequenced: with eight or more attackers the order of entries shows)
-static inline int walk_bishop_rays(uint8_t* A, int s, int flag) {
-    int count = walk_ray<15>(A, s, flag);
-    count += walk_ray<17>(A, s, flag);
-    count += walk_ray<-15>(A, s, flag);
-    return count + walk_ray<-17>(A, s, flag);
+// Enters flag along one ray and returns the stopping cell's place in the
+// table A; the board and the table are walked by one pointer, the board's
+// cell at gap (board - A) from the table's.
+template <int d>
+static inline const uint8_t* walk_ray(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, int flag) {
+    uint8_t* a = A + s + d;
+    for (; a[gap] == empty; a += d) enter(a, flag);
+    enter(a, flag);
+    return a;
 }
-static inline int walk_rook_rays(uint8_t* A, int s, int flag) {
-    int count = walk_ray<-1>(A, s, flag);
-    count += walk_ray<1>(A, s, flag);
-    count += walk_ray<16>(A, s, flag);
-    return count + walk_ray<-16>(A, s, flag);
+
+// A ray that starts off the board enters one cell off the board and stops
+// at once; the walks skip those of a piece on the colour's own first rank
+// (below it for white, above for black), giving the same stopping cell.
+template <int c, int d>
+static inline const uint8_t* walk_ray_off_home(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, int flag, bool home) {
+    static_assert(c == 0 ? d < 0 : d > 0, "only the rays that leave the board from the first rank");
+    return home ? A + s + d : walk_ray<d>(A, gap, s, flag);
+}
+
+// The rays in the order of bishop_dirs, rook_dirs and queen_dirs; the result
+// is the number of empty squares reached (the stopping cell of each ray not
+// counted), from the distance between the two stopping cells of each line.
+// (sequenced: with eight or more attackers the order of entries shows)
+template <int c>
+static inline int walk_bishop_rays(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, int flag) {
+    const bool home = on_first_rank<c>(s);
+    const uint8_t *up15, *up17, *down15, *down17;
+    if constexpr (c == 0) {
+        up15 = walk_ray<15>(A, gap, s, flag);
+        up17 = walk_ray<17>(A, gap, s, flag);
+        down15 = walk_ray_off_home<c, -15>(A, gap, s, flag, home);
+        down17 = walk_ray_off_home<c, -17>(A, gap, s, flag, home);
+    } else {
+        up15 = walk_ray_off_home<c, 15>(A, gap, s, flag, home);
+        up17 = walk_ray_off_home<c, 17>(A, gap, s, flag, home);
+        down15 = walk_ray<-15>(A, gap, s, flag);
+        down17 = walk_ray<-17>(A, gap, s, flag);
+    }
+    // a steps along the line by 15 and b along that by 17 cover
+    // 16 (a + b) + b - a, and each of a and b is 2..9: rounded, a + b
+    return (int)(((up15 - down15) + (up17 - down17) + 8) >> 4) - 4;
+}
+static_assert([] {
+    for (unsigned a = 2; a <= 9; a++)
+        for (unsigned b = 2; b <= 9; b++)
+            if (((15 * a + 17 * b + 8) >> 4) != a + b) return false;
+    return true;
+}());
+template <int c>
+static inline int walk_rook_rays(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, int flag) {
+    const bool home = on_first_rank<c>(s);
+    const uint8_t* left = walk_ray<-1>(A, gap, s, flag);
+    const uint8_t* right = walk_ray<1>(A, gap, s, flag);
+    const uint8_t *up, *down;
+    if constexpr (c == 0) {
+        up = walk_ray<16>(A, gap, s, flag);
+        down = walk_ray_off_home<c, -16>(A, gap, s, flag, home);
+    } else {
+        up = walk_ray_off_home<c, 16>(A, gap, s, flag, home);
+        down = walk_ray<-16>(A, gap, s, flag);
+    }
+    return (int)((right - left) + ((up - down) >> 4)) - 4;
 }
 static_assert(bishop_dirs[0] == 15 && bishop_dirs[1] == 17 && bishop_dirs[2] == -15 && bishop_dirs[3] == -17);
 static_assert(rook_dirs[0] == -1 && rook_dirs[1] == 1 && rook_dirs[2] == 16 && rook_dirs[3] == -16);
 static_assert(queen_dirs[0] == -1 && queen_dirs[4] == 15);
 
+// One colour's pieces, the colour a constant so that its lists and tables sit
+// at fixed addresses; the counters are written whole.
+template <int c>
+static inline void pieces_of(ply_record& r) {
+    constexpr int e = c ^ 1, base = 0xb0 | (c << 3);
+    uint8_t* A = attack_ptr[c];
+    const ptrdiff_t gap = board - A;
+    int L = 0, knights = 0, bishops = 0, rooks = 0, queens = 0;
+
+    for (ptrdiff_t s = next_list[base | KNIGHT]; s <= 127; s = next_list[s]) {
+        knights++;
+        L += 330 + knight_pst[c][s];
+        if (A[s] & atk_pawn) L += knight_outpost[c][s];
+        enter_knight(A, s);
+    }
+    for (ptrdiff_t s = next_list[base | BISHOP]; s <= 127; s = next_list[s]) {
+        bishops++;
+        int mob = walk_bishop_rays<c>(A, gap, s, atk_minor);
+        L += 330 + bishop_pst[c][s] + bishop_mob[mob];
+    }
+    const int seventh = relative_rank[c][king_square(e)] == 7 ? 30 : 10;  // the enemy king on its first rank
+    for (ptrdiff_t s = next_list[base | ROOK]; s <= 127; s = next_list[s]) {
+        rooks++;
+        L += 530 + rook_pst[c][s];
+        if (relative_rank[c][s] == 6) eg[c] += seventh;
+        int f = (s & 15) + 1;
+        if (file_pawns[c][f] == 0) {
+            L += 5;
+            if (file_pawns[e][f] == 0) L += 10;
+        }
+        int mob = walk_rook_rays<c>(A, gap, s, atk_rook);
+        L += rook_mob[mob];
+    }
+    for (ptrdiff_t s = next_list[base | QUEEN]; s <= 127; s = next_list[s]) {
+        queens++;
+        L += 1050 + queen_pst[c][s];
+        walk_rook_rays<c>(A, gap, s, atk_queen);
+        walk_bishop_rays<c>(A, gap, s, atk_queen);
+    }
+
+    const ptrdiff_t k = king_square(c);
+    enter_king<c>(A, k);
+    if (bishops >= 2) L += 4 * (16 - r.pawns[0] - r.pawns[1]);
+    mg[c] += 10000 + king_pst_mg[c][k] + L;
+    eg[c] += 10000 + king_pst_eg[c][k] + L;
+    r.knights[c] = knights;
+    r.bishops[c] = bishops;
+    r.rooks[c] = rooks;
+    r.queens[c] = queens;
+    r.pieces[c] = knights + bishops + rooks + queens;
+}
+
 void eval_pieces() {
     ply_record& r = ply_info[ply];
-    for (int c = 0; c < 2; c++) {
-        const int e = c ^ 1, base = 0xb0 | (c << 3);
-        uint8_t* A = attack_ptr[c];
-        int L = 0;
-
-        for (int s = next_list[base | KNIGHT]; s <= 127; s = next_list[s]) {
-            r.knights[c]++;
-            L += 330 + knight_pst[c][s];
-            if (A[s] & atk_pawn) L += knight_outpost[c][s];
-            for (int i = 0; i < 8; i++) enter(A + s + knight_dirs[i], atk_minor);
-        }
-        for (int s = next_list[base | BISHOP]; s <= 127; s = next_list[s]) {
-            r.bishops[c]++;
-            int mob = walk_bishop_rays(A, s, atk_minor);
-            L += 330 + bishop_pst[c][s] + bishop_mob[mob];
-        }
-        const int enemy_king = king_square(e);
-        for (int s = next_list[base | ROOK]; s <= 127; s = next_list[s]) {
-            r.rooks[c]++;
-            L += 530 + rook_pst[c][s];
-            if (relative_rank[c][s] == 6) eg[c] += relative_rank[c][enemy_king] == 7 ? 30 : 10;
-            int f = (s & 15) + 1;
-            if (file_pawns[c][f] == 0) {
-                L += 5;
-                if (file_pawns[e][f] == 0) L += 10;
-            }
-            int mob = walk_rook_rays(A, s, atk_rook);
-            L += rook_mob[mob];
-        }
-        for (int s = next_list[base | QUEEN]; s <= 127; s = next_list[s]) {
-            r.queens[c]++;
-            L += 1050 + queen_pst[c][s];
-            walk_rook_rays(A, s, atk_queen);
-            walk_bishop_rays(A, s, atk_queen);
-        }
-
-        const int k = king_square(c);
-        for (int i = 0; i < 8; i++) enter(A + k + king_dirs[i], atk_king);
-        if (r.bishops[c] >= 2) L += 4 * (16 - r.pawns[0] - r.pawns[1]);
-        mg[c] += 10000 + king_pst_mg[c][k] + L;
-        eg[c] += 10000 + king_pst_eg[c][k] + L;
-    }
-    for (int c = 0; c < 2; c++) r.pieces[c] = r.knights[c] + r.bishops[c] + r.rooks[c] + r.queens[c];
+    pieces_of<0>(r);
+    pieces_of<1>(r);
 }

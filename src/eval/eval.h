@@ -28,8 +28,8 @@ inline void attack_point_at(int p) {
 // Evaluation state, valid from one evaluate() to the next.
 extern int32_t mg[2], eg[2];  // by colour, each from its own point of view
 extern int32_t king_danger[2];
-extern int16_t file_pawns[2][10];      // by file + 1; 0 and 9 are guard files
-extern int16_t back_pawn_rank[2][10];  // rearmost pawn's rank; white 6 / black 1 if none
+extern int8_t file_pawns[2][10];      // by file + 1; 0 and 9 are guard files
+extern int8_t back_pawn_rank[2][10];  // rearmost pawn's rank; white 6 / black 1 if none
 
 inline constexpr int endgame_material = 2730;
 inline constexpr int full_material = 8460;
@@ -41,7 +41,7 @@ void pawn_cache_clear();
 void eval_reset();
 void eval_pawns();
 void eval_pieces();
-void eval_king_safety();
+void eval_king_safety();  // these two: middle game only, above endgame_material
 void eval_development();
 int passed_pawn_value(int colour, int square);
 int hung_value(int colour);

@@ -1,3 +1,4 @@
+#include <bit>
 #include <cstring>
 
 #include "eval.h"
@@ -6,8 +7,8 @@ uint8_t attack_store[max_plies][2][attack_margin + 128 + attack_margin];
 uint8_t* attack_ptr[2];
 int32_t mg[2], eg[2];
 int32_t king_danger[2];
-int16_t file_pawns[2][10];
-int16_t back_pawn_rank[2][10];
+int8_t file_pawns[2][10];
+int8_t back_pawn_rank[2][10];
 
 void eval_state_clear() {
     memset(attack_store, 0, sizeof attack_store);
@@ -15,53 +16,63 @@ void eval_state_clear() {
     pawn_cache_clear();
 }
 
-// The clearing of the attack tables and the reset of the pawn file data are
-// done by eval_pawns, which writes both whole from its cache entry (an entry
-// starts from cleared tables and reset files).
-void eval_reset() {
-    ply_record& r = ply_info[ply];
-    attack_point_at(ply);
-    for (int c = 0; c < 2; c++) r.pawns[c] = r.knights[c] = r.bishops[c] = r.rooks[c] = r.queens[c] = 0;
-    mg[0] = mg[1] = eg[0] = eg[1] = 0;
-}
+// Nothing else is reset: eval_pawns, which comes first, writes the attack
+// tables, the file data, the accumulators and the pawn counters whole from its
+// cache entry, and eval_pieces writes the other counters whole.
+void eval_reset() { attack_point_at(ply); }
 
 int evaluate() {
     eval_reset();
     eval_pawns();
     eval_pieces();
-    eval_king_safety();
-    eval_development();
 
     const ply_record& r = ply_info[ply];
     int m = r.material, score;
-    if (m > endgame_material)
+    if (m > endgame_material) {
+        eval_king_safety();
+        eval_development();
         score = ((m - endgame_material) * (mg[0] - mg[1]) + (full_material - m) * (eg[0] - eg[1])) /
                 (full_material - endgame_material);
-    else
-        score = eg[0] - eg[1];
+    } else score = eg[0] - eg[1];
 
     // bare kings, or one minor piece at most on each side, cannot be won
-    if (r.pawns[0] + r.pawns[1] == 0 && r.pieces[0] <= 1 && r.pieces[1] <= 1 &&
-        r.rooks[0] + r.queens[0] == 0 && r.rooks[1] + r.queens[1] == 0)
+    if (r.pawns[0] + r.pawns[1] == 0 && r.pieces[0] <= 1 && r.pieces[1] <= 1 && r.rooks[0] + r.queens[0] == 0 &&
+        r.rooks[1] + r.queens[1] == 0)
         score = 0;
     return side == 1 ? -score : score;
 }
 
-// Development, centre pawns and rooks shut in by their king: middle game only.
+// How many of four cells from p a pawn attacks: their pawn bits counted in
+// one little-endian word.
+static_assert(std::endian::native == std::endian::little, "cells are read as little-endian words");
+static inline int pawn_attacked_of_four(const uint8_t* p) {
+    uint32_t w;
+    memcpy(&w, p, sizeof w);
+    return (int)((((w / atk_pawn) & 0x01010101u) * 0x01010101u) >> 24);
+}
+
+// How many of b, c, f and g of a first rank (the cells from `rank`) hold the
+// knight or bishop that starts there: the bytes equal to the start row's in
+// one little-endian word, found as the zero bytes of the difference.
+static inline int minors_at_home(const uint8_t* rank, int colour) {
+    const uint64_t knight = (uint64_t)piece_of(KNIGHT, colour), bishop = (uint64_t)piece_of(BISHOP, colour);
+    const uint64_t home = knight << 8 | bishop << 16 | bishop << 40 | knight << 48;
+    constexpr uint64_t low7 = 0x7f7f7f7f7f7f7f7full, b_c_f_g = 0x0080800000808000ull;
+    uint64_t w;
+    memcpy(&w, rank, sizeof w);
+    const uint64_t x = w ^ home, equal = ~(((x & low7) + low7) | x) & b_c_f_g;
+    return (int)(((equal >> 7) * 0x0101010101010101ull) >> 56);
+}
+
+// Development, centre pawns and rooks shut in by their king (middle game
+// only: evaluate() calls it above the endgame material alone).
 void eval_development() {
-    if (ply_info[ply].material <= endgame_material) return;
+    mg[0] -= development_penalty[minors_at_home(board, 0) + ((castle & castle_white) != 0)];
+    mg[1] -= development_penalty[minors_at_home(board + 112, 1) + ((castle & castle_black) != 0)];
 
-    int n = (board[1] == white_knight) + (board[6] == white_knight) + (board[2] == white_bishop) +
-            (board[5] == white_bishop) + ((castle & castle_white) != 0);
-    mg[0] -= development_penalty[n];
-    n = (board[113] == black_knight) + (board[118] == black_knight) + (board[114] == black_bishop) +
-        (board[117] == black_bishop) + ((castle & castle_black) != 0);
-    mg[1] -= development_penalty[n];
-
-    for (int sq = 0x42; sq <= 0x45; sq++)  // c5..f5
-        if (attack_ptr[0][sq] & atk_pawn) mg[0] += 5;
-    for (int sq = 0x32; sq <= 0x35; sq++)  // c4..f4
-        if (attack_ptr[1][sq] & atk_pawn) mg[1] += 5;
+    // 5 for each of c5..f5 (black: c4..f4) a pawn attacks
+    mg[0] += 5 * pawn_attacked_of_four(attack_ptr[0] + 0x42);
+    mg[1] += 5 * pawn_attacked_of_four(attack_ptr[1] + 0x32);
 
     int wk = king_square(0), bk = king_square(1);
     if ((wk == 5 || wk == 6) && (board[7] == white_rook || board[6] == white_rook)) mg[0] -= 60;

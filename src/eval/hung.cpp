@@ -1,3 +1,5 @@
+#include <cstddef>
+
 #include "eval.h"
 #include "movegen/movegen.h"
 
@@ -10,7 +12,7 @@ int hung_value(int colour) {
     static constexpr int slice[7] = {0, 0, 2, 2, 3, 4, 5};  // a knight reads the bishop's slice
     int total = 0;
     for (int kind : kinds)
-        for (int s = next_list[0xb0 | piece_of(kind, colour)]; s <= 127; s = next_list[s])
+        for (ptrdiff_t s = next_list[0xb0 | piece_of(kind, colour)]; s <= 127; s = next_list[s])
             total += swap_table[slice[kind]][O[s] + 256 * E[s]];
     return total * 100;
 }

@@ -1,4 +1,7 @@
 #include <array>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 
 #include "eval.h"
 #include "movegen/movegen.h"
@@ -19,39 +22,77 @@ static constexpr auto shield_value = [] {
 
 static constexpr int open_file_danger(int pawns_on_file) { return pawns_on_file == 0 ? 1 : 0; }
 
+// The enemy table around a king is read as words of three cells: the row
+// below it (k - 17..k - 15), its own row (k - 1..k + 1, the king's cell
+// masked out), the row above (k + 15..k + 17), and the row two ranks ahead
+// of it (k +- 32, files f - 1..f + 1). The masks keep the on-board cells.
+static_assert(std::endian::native == std::endian::little, "cells are read as little-endian words");
+struct ring_masks {
+    uint32_t below, level, above, ahead;
+};
+static constexpr auto ring_mask = [] {
+    std::array<std::array<ring_masks, 128>, 2> t{};
+    for (int c = 0; c < 2; c++)
+        for (int k = 0; k < 128; k++) {
+            if (!square_is_ok(k)) continue;
+            auto row = [k](int rank_step) {
+                uint32_t m = 0;
+                for (int j = -1; j <= 1; j++)
+                    if (square_is_ok(k + 16 * rank_step + j)) m |= 0xffu << (8 * (j + 1));
+                return m;
+            };
+            t[c][k] = {row(-1), row(0) & ~0xff00u, row(1), row(c == 0 ? 2 : -2)};
+        }
+    return t;
+}();
+static inline uint32_t three_cells(const uint8_t* p) {
+    uint32_t w;
+    memcpy(&w, p, sizeof w);
+    return w;
+}
+// per byte: 1 where the byte is not zero
+static inline uint64_t nonzero_bytes(uint64_t w) {
+    constexpr uint64_t low7 = 0x7f7f7f7f7f7f7f7full;
+    return ((((w & low7) + low7) | w) >> 7) & 0x0101010101010101ull;
+}
+
+// One king's shelter and danger, the colour a constant.
+template <int c>
+static inline void king_of() {
+    constexpr int e = c ^ 1, f1 = c == 0 ? 16 : -16;
+    const ptrdiff_t k = king_square(c), f = k & 15;
+
+    const uint8_t* front = board + k + f1;
+    const auto& first = shield_value[0][c];
+    const auto& second = shield_value[1][c];
+    mg[c] += first[front[-1]] + first[front[0]] + first[front[1]] + second[front[f1 - 1]] + second[front[f1]] +
+             second[front[f1 + 1]];
+
+    const uint8_t* E = attack_ptr[e];
+    const ring_masks& m = ring_mask[c][k];
+    const uint32_t below = three_cells(E + k - 17) & m.below, level = three_cells(E + k - 1) & m.level,
+                   above = three_cells(E + k + 15) & m.above, ahead = three_cells(E + k + 2 * f1 - 1) & m.ahead;
+
+    // each attacked neighbour adds its attacker count plus one: the eight
+    // neighbours packed into one word (the level row's two cells at the top)
+    const uint64_t ring = below | (uint64_t)above << 24 | (uint64_t)(level & 0xff) << 48 |
+                          (uint64_t)(level & 0xff0000) << 40;
+    const uint64_t per_cell = (ring & 0x0707070707070707ull) + nonzero_bytes(ring);
+    int d = king_square_danger[c][k] + (int)((per_cell * 0x0101010101010101ull) >> 56);
+    d += open_file_danger(file_pawns[c][f]) + open_file_danger(file_pawns[c][f + 1]) +
+         open_file_danger(file_pawns[c][f + 2]);
+
+    // the kinds seen on the neighbours and the three cells ahead
+    uint32_t kinds = below | level | above | ahead;
+    kinds |= kinds >> 16;
+    kinds |= kinds >> 8;
+    d += attack_kind_danger[(kinds & 0xff) >> 3];
+    king_danger[c] = d;
+    mg[c] -= d * d;
+}
+
+// middle game only: evaluate() calls it above the endgame material alone
 void eval_king_safety() {
-    if (ply_info[ply].material <= endgame_material) return;
-
-    for (int c = 0; c < 2; c++) {
-        const int k = king_square(c), f1 = c == 0 ? 16 : -16;
-        int shelter = 0;
-        for (int d = -1; d <= 1; d++) {
-            shelter += shield_value[0][c][board[k + f1 + d]];
-            shelter += shield_value[1][c][board[k + 2 * f1 + d]];
-        }
-        mg[c] += shelter;
-    }
-
-    for (int c = 0; c < 2; c++) {
-        const int k = king_square(c), e = c ^ 1, f = k & 15, ahead = c == 0 ? 32 : -32;
-        const uint8_t* E = attack_ptr[e];
-        int d = king_square_danger[c][k], kinds = 0;
-        for (int i = 0; i < 8; i++) {
-            int n = k + king_dirs[i];
-            if (!square_is_ok(n)) continue;
-            int x = E[n];
-            if (x) {
-                d += (x & atk_count) + 1;
-                kinds |= x;
-            }
-        }
-        d += open_file_danger(file_pawns[c][f]) + open_file_danger(file_pawns[c][f + 1]) +
-             open_file_danger(file_pawns[c][f + 2]);
-        for (int j = -1; j <= 1; j++)
-            if (square_is_ok(k + ahead + j)) kinds |= E[k + ahead + j];
-        d += attack_kind_danger[kinds >> 3];
-        king_danger[c] = d;
-    }
-    mg[0] -= king_danger[0] * king_danger[0];
-    mg[1] -= king_danger[1] * king_danger[1];
+    king_of<0>();
+    king_of<1>();
 }

@@ -1,10 +1,11 @@
+#include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
 #include "eval.h"
 #include "movegen/movegen.h"
-
-static inline void enter(uint8_t* table, int sq, int flag) { table[sq] = (uint8_t)((table[sq] | flag) + 1); }
 
 int passed_pawn_value(int c, int s) {
     const int a = passed_bonus[relative_rank[c][s]], forward = c == 0 ? 16 : -16;
@@ -25,101 +26,198 @@ int passed_pawn_value(int c, int s) {
 }
 
 // What the pawn term takes from the pawns and the kings' wings alone is kept
-// in a small cache keyed by the pawns' keys; the pawns' attacks and the
-// passed pawns' values (which read the rest of the board) are done afresh.
+// in a small cache keyed by the pawns' keys; the passed pawns' values (which
+// read the rest of the board) are done afresh.
 struct pawn_entry {
     uint64_t key;
     int32_t mg[2], eg[2];
-    int16_t file_pawns[2][10];
-    int16_t back_pawn_rank[2][10];
+    uint64_t attacks[2][8];  // the pawns' entries in both attack tables, the eight cells of each rank
+    int8_t file_pawns[2][10];
+    int8_t back_pawn_rank[2][10];
     uint8_t pawns[2];
     uint8_t passed_count[2];
     uint8_t passed[2][16];
-    uint8_t attacks[2][128];  // the pawns' entries in both attack tables
 };
-static constexpr int pawn_cache_size = 1024;
+static constexpr int pawn_cache_size = 2048;
 static pawn_entry pawn_cache[pawn_cache_size];
+static bool pawn_cache_written;  // an entry was written since the last clear
 
-void pawn_cache_clear() { memset(pawn_cache, 0, sizeof pawn_cache); }
+// Static storage starts cleared: a clear before the first write touches no page.
+void pawn_cache_clear() {
+    if (!pawn_cache_written) return;
+    memset(pawn_cache, 0, sizeof pawn_cache);
+    pawn_cache_written = false;
+}
+
+// By eight file bits: a little-endian word with 1 in the byte of each set bit.
+static_assert(std::endian::native == std::endian::little, "cells are read as little-endian words");
+static constexpr auto spread_files = [] {
+    std::array<uint64_t, 256> t{};
+    for (int m = 0; m < 256; m++)
+        for (int f = 0; f < 8; f++)
+            if (m & (1 << f)) t[m] |= uint64_t{1} << (8 * f);
+    return t;
+}();
+
+// Pawn sets as words of eight bytes: by file (byte f holds the ranks, bit rk)
+// or by rank (byte rk holds the files). Shifts, fills and sums act within bytes.
+inline constexpr uint64_t bytes_of(unsigned b) { return b * 0x0101010101010101ull; }
+static constexpr auto rank_bit = [] {  // by square: bit 8 * rank + file
+    std::array<uint64_t, 128> t{};
+    for (int s = 0; s < 128; s++)
+        if (square_is_ok(s)) t[s] = uint64_t{1} << ((s >> 4) * 8 + (s & 7));
+    return t;
+}();
+static inline uint64_t fill_up(uint64_t x) {  // by file: ranks at or above a pawn
+    x |= (x << 1) & bytes_of(0xfe);
+    x |= (x << 2) & bytes_of(0xfc);
+    return x | ((x << 4) & bytes_of(0xf0));
+}
+static inline uint64_t fill_down(uint64_t x) {  // by file: ranks at or below a pawn
+    x |= (x >> 1) & bytes_of(0x7f);
+    x |= (x >> 2) & bytes_of(0x3f);
+    return x | ((x >> 4) & bytes_of(0x0f));
+}
+// By file: the files on either side of each file (the guard files beyond the
+// edges hold `guard`), or both of them and the file itself.
+static inline uint64_t neighbours(uint64_t x, unsigned guard) {
+    return (x << 8 | guard) | (x >> 8 | (uint64_t)guard << 56);
+}
+static inline uint64_t with_neighbours(uint64_t x, unsigned guard) { return x | neighbours(x, guard); }
+// by rank to by file: the transpose of the 8 x 8 bit matrix
+static inline uint64_t transpose(uint64_t x) {
+    uint64_t t = (x ^ (x >> 7)) & 0x00aa00aa00aa00aaull;
+    x ^= t ^ (t << 7);
+    t = (x ^ (x >> 14)) & 0x0000cccc0000ccccull;
+    x ^= t ^ (t << 14);
+    t = (x ^ (x >> 28)) & 0x00000000f0f0f0f0ull;
+    return x ^ t ^ (t << 28);
+}
+static inline uint64_t bit_counts(uint64_t x) {  // per byte
+    x -= (x >> 1) & bytes_of(0x55);
+    x = (x & bytes_of(0x33)) + ((x >> 2) & bytes_of(0x33));
+    return (x + (x >> 4)) & bytes_of(0x0f);
+}
+static inline uint64_t at_least(uint64_t x, unsigned k) {  // 0xff in each byte (at most 127) not below k
+    return (((x + bytes_of(128 - k)) & bytes_of(0x80)) >> 7) * 0xff;
+}
+static inline int byte_sum(uint64_t x) { return (int)((x * bytes_of(1)) >> 56); }  // of at most 255 in all
 
 static void pawn_structure(pawn_entry& e, const square_table* const table[2]) {
-    memset(e.attacks, 0, sizeof e.attacks);
+    uint64_t by_rank[2] = {0, 0};
     for (int c = 0; c < 2; c++) {
-        e.mg[c] = e.eg[c] = 0;
-        e.pawns[c] = 0;
+        int mg = 0, eg = 0, n = 0;
+        for (ptrdiff_t s = next_list[0xb0 | piece_of(PAWN, c)]; s <= 127; s = next_list[s]) {
+            mg += 90 + (*table[c])[c][s];
+            eg += 100 + pawn_pst_eg[c][s];
+            n++;
+            by_rank[c] |= rank_bit[s];
+        }
+        e.pawns[c] = (uint8_t)n;
+        e.mg[c] = mg;
+        e.eg[c] = eg;
+    }
+    const uint64_t by_file[2] = {transpose(by_rank[0]), transpose(by_rank[1])};
+    const uint64_t white_up = fill_up(by_file[0]), black_down = fill_down(by_file[1]);
+
+    // The rearmost pawn's rank of each file: white's lowest (8 less the ranks
+    // at or above it), 6 at most and 6 on a file without; black's highest (the
+    // ranks at or below it, less one), 1 at least and 1 on a file without.
+    uint64_t back[2];
+    back[0] = bytes_of(8) - bit_counts(white_up);
+    const uint64_t above_6 = at_least(back[0], 6);
+    back[0] = (back[0] & ~above_6) | (bytes_of(6) & above_6);
+    back[1] = bit_counts(black_down);
+    const uint64_t below_2 = ~at_least(back[1], 2);
+    back[1] = (back[1] & ~below_2) + (bytes_of(2) & below_2) - bytes_of(1);
+    for (int c = 0; c < 2; c++) {
+        const uint64_t counts = bit_counts(by_file[c]);
+        e.file_pawns[c][0] = e.file_pawns[c][9] = 0;
+        memcpy(&e.file_pawns[c][1], &counts, 8);
+        e.back_pawn_rank[c][0] = e.back_pawn_rank[c][9] = c == 0 ? 6 : 1;
+        memcpy(&e.back_pawn_rank[c][1], &back[c], 8);
+        // doubled: every pawn of a file with two or more
+        const int doubled = byte_sum(counts & at_least(counts, 2));
+        e.mg[c] -= 4 * doubled;
+        e.eg[c] -= 7 * doubled;
+    }
+
+    // Unsupported: behind the rearmost pawns of both neighbouring files (for
+    // white a rank below both back_pawn_rank values, for black above). By
+    // file, white_up | ranks 6-7 holds the ranks not below white's rearmost
+    // (black: black_down | ranks 0-1). Passed: not behind the enemy's rearmost
+    // on its own file or either neighbour (white: rank >= black's back_pawn_rank
+    // on all three; black: <= white's), so blocked where an enemy pawn stands
+    // further up the file (white; black: further down) and on its own first
+    // rank (from back_pawn_rank's floor of 1 for black, ceiling of 6 for white).
+    const uint64_t unsupported[2] = {by_file[0] & ~neighbours(white_up | bytes_of(0xc0), 0xc0),
+                                     by_file[1] & ~neighbours(black_down | bytes_of(0x03), 0x03)};
+    const uint64_t blocked[2] = {with_neighbours(((black_down >> 1) & bytes_of(0x7f)) | bytes_of(0x01), 0x01),
+                                 with_neighbours(((white_up << 1) & bytes_of(0xfe)) | bytes_of(0x80), 0x80)};
+    for (int c = 0; c < 2; c++) {
+        const int n = byte_sum(bit_counts(unsupported[c]));
+        e.mg[c] -= 7 * n;
+        e.eg[c] -= 14 * n;
         e.passed_count[c] = 0;
-        for (int f = 0; f < 10; f++) {
-            e.file_pawns[c][f] = 0;
-            e.back_pawn_rank[c][f] = c == 0 ? 6 : 1;
+        for (uint64_t p = by_file[c] & ~blocked[c]; p && e.passed_count[c] < 16; p &= p - 1) {
+            const int i = std::countr_zero(p);  // 8 * file + rank
+            e.passed[c][e.passed_count[c]++] = (uint8_t)(16 * (i & 7) + (i >> 3));
         }
     }
-    for (int c = 0; c < 2; c++)
-        for (int s = next_list[0xb0 | piece_of(PAWN, c)]; s <= 127; s = next_list[s]) {
-            int f = s & 15, rk = s >> 4;
-            e.mg[c] += 90 + (*table[c])[c][s];
-            e.eg[c] += 100 + pawn_pst_eg[c][s];
-            e.pawns[c]++;
-            e.file_pawns[c][f + 1]++;
-            if (c == 0 ? rk < e.back_pawn_rank[0][f + 1] : rk > e.back_pawn_rank[1][f + 1])
-                e.back_pawn_rank[c][f + 1] = (int16_t)rk;
-            // targets off the 128 cells (pawns on a last rank) are never read
-            for (int k = 0; k < 2; k++)
-                if (int t = s + pawn_dirs[c][k]; t >= 0 && t < 128) enter(e.attacks[c], t, atk_pawn);
-        }
+
+    // The attack entries rank by rank (a cell attacked once holds 9, twice
+    // 10), from the pawns one rank behind: below for white, above for black.
     for (int c = 0; c < 2; c++) {
-        const int16_t* own_back = e.back_pawn_rank[c];
-        const int16_t* enemy_back = e.back_pawn_rank[c ^ 1];
-        for (int s = next_list[0xb0 | piece_of(PAWN, c)]; s <= 127; s = next_list[s]) {
-            int f = s & 15, rk = s >> 4;
-            if (e.file_pawns[c][f + 1] > 1) {
-                e.mg[c] -= 4;
-                e.eg[c] -= 7;
-            }
-            bool unsupported = c == 0 ? rk < own_back[f] && rk < own_back[f + 2]
-                                      : rk > own_back[f] && rk > own_back[f + 2];
-            if (unsupported) {
-                e.mg[c] -= 7;
-                e.eg[c] -= 14;
-            }
-            bool passed = c == 0 ? rk >= enemy_back[f] && rk >= enemy_back[f + 1] && rk >= enemy_back[f + 2]
-                                 : rk <= enemy_back[f] && rk <= enemy_back[f + 1] && rk <= enemy_back[f + 2];
-            if (passed && e.passed_count[c] < 16) e.passed[c][e.passed_count[c]++] = (uint8_t)s;
-        }
+        const uint64_t toward_a = (by_rank[c] >> 1) & bytes_of(0x7f), toward_h = (by_rank[c] << 1) & bytes_of(0xfe);
+        uint64_t once = toward_a | toward_h, twice = toward_a & toward_h;
+        once = c == 0 ? once << 8 : once >> 8;
+        twice = c == 0 ? twice << 8 : twice >> 8;
+        for (int rk = 0; rk < 8; rk++)
+            e.attacks[c][rk] = spread_files[(once >> (8 * rk)) & 0xff] * (atk_pawn + 1) +
+                               spread_files[(twice >> (8 * rk)) & 0xff];
     }
 }
 
+// The middle-game tables by the kings' wings (king side f..h, queen side
+// a..d): 1 for white's king on the king side and black's on the queen side, 2
+// for the reverse, 0 otherwise.
+static constexpr auto wings_of = [] {
+    std::array<std::array<uint8_t, 8>, 8> t{};  // by white's king file, black's
+    for (int w = 0; w < 8; w++)
+        for (int b = 0; b < 8; b++) t[w][b] = w >= 5 && b <= 3 ? 1 : w <= 3 && b >= 5 ? 2 : 0;
+    return t;
+}();
+static constexpr const square_table* wing_tables[3][2] = {{&pawn_pst_mg_default, &pawn_pst_mg_default},
+                                                          {&pawn_pst_mg_ks, &pawn_pst_mg_qs},
+                                                          {&pawn_pst_mg_qs, &pawn_pst_mg_ks}};
+
 void eval_pawns() {
     ply_record& r = ply_info[ply];
-    // middle-game tables by the kings' wings: king side f..h, queen side a..d
-    const int wk = king_square(0) & 15, bk = king_square(1) & 15;
-    const square_table* table[2] = {&pawn_pst_mg_default, &pawn_pst_mg_default};
-    int wings = 0;
-    if (wk >= 5 && bk <= 3) {
-        table[0] = &pawn_pst_mg_ks;
-        table[1] = &pawn_pst_mg_qs;
-        wings = 1;
-    } else if (wk <= 3 && bk >= 5) {
-        table[0] = &pawn_pst_mg_qs;
-        table[1] = &pawn_pst_mg_ks;
-        wings = 2;
-    }
-
+    const int wings = wings_of[king_square(0) & 7][king_square(1) & 7];
     const uint64_t key = pawn_key ^ piece_keys[wings];  // row 0 of the keys belongs to no piece
 
     pawn_entry& e = pawn_cache[key % pawn_cache_size];
     if (e.key != key) {
-        pawn_structure(e, table);
+        pawn_structure(e, wing_tables[wings]);
         e.key = key;
+        pawn_cache_written = true;
     }
-    // the pawns' entries are the whole of both tables so far (the entry's
-    // tables start cleared), and the file data replace the reset values
-    memcpy(attack_ptr[0], e.attacks[0], 128);
-    memcpy(attack_ptr[1], e.attacks[1], 128);
+    // the pawn term comes first: the pawns' entries are the whole of both
+    // tables so far, and the file data and accumulators start from the entry
+    // (each row is written whole, its off-board half cleared: one 16-byte store)
+    using row = uint64_t __attribute__((vector_size(16)));
+    uint8_t* const white = attack_ptr[0];
+    uint8_t* const black = attack_ptr[1];
+    for (int rk = 0; rk < 8; rk++) {
+        const row w = {e.attacks[0][rk], 0}, b = {e.attacks[1][rk], 0};
+        memcpy(white + 16 * rk, &w, sizeof w);
+        memcpy(black + 16 * rk, &b, sizeof b);
+    }
     memcpy(file_pawns, e.file_pawns, sizeof file_pawns);
     memcpy(back_pawn_rank, e.back_pawn_rank, sizeof back_pawn_rank);
     for (int c = 0; c < 2; c++) {
-        mg[c] += e.mg[c];
-        eg[c] += e.eg[c];
+        mg[c] = e.mg[c];
+        eg[c] = e.eg[c];
         r.pawns[c] = e.pawns[c];
         for (int i = 0; i < e.passed_count[c]; i++) {
             int s = e.passed[c][i];

@@ -219,10 +219,9 @@ bool tame_line(std::string& line) {
 
 // Commands that read or search the position but must not change it.
 bool leaves_position(const std::string& word) {
-    static const char* const words[] = {"uci",  "isready", "debug", "setoption", "ucinewgame", "go",
-                                        "stop", "ponderhit", "board", "lists",   "eval",      "hint",
-                                        "think", "perft",  "attacks", "hung",   "moves",     "evasions",
-                                        "captures", "test"};
+    static const char* const words[] = {"uci",       "isready", "debug", "setoption", "ucinewgame", "go",    "stop",
+                                        "ponderhit", "board",   "lists", "eval",      "hint",       "think", "perft",
+                                        "attacks",   "hung",    "moves", "evasions",  "captures",   "test"};
     for (const char* w : words)
         if (word_is(word, w)) return true;
     return false;

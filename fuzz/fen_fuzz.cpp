@@ -82,9 +82,9 @@ bool is_legal(int m) {
     const bool legal = !in_check(xside);
     unmake_move(m);
     check(position_is_ok(), "position_is_ok() after unmake_move");
-    check(memcmp(before.board_cells, position.board_cells, sizeof before.board_cells) == 0 &&
-              before.castle == castle && before.side == side && before.enpassant == enpassant &&
-              before.fifty == fifty && before.total_ply == total_ply && before.hash_key == hash_key,
+    check(memcmp(before.board_cells, position.board_cells, sizeof before.board_cells) == 0 && before.castle == castle &&
+              before.side == side && before.enpassant == enpassant && before.fifty == fifty &&
+              before.total_ply == total_ply && before.hash_key == hash_key,
           "unmake_move did not restore the position");
     move_in_hand = 0;
     return legal;
@@ -134,9 +134,8 @@ void check_playable() {
     fresh_ply_state();
     const int64_t counted = perft(2);
     check(position_is_ok(), "position_is_ok() after perft 2");
-    check(memcmp(before.board_cells, position.board_cells, sizeof before.board_cells) == 0 &&
-              before.castle == castle && before.side == side && before.enpassant == enpassant &&
-              before.hash_key == hash_key && ply == 0,
+    check(memcmp(before.board_cells, position.board_cells, sizeof before.board_cells) == 0 && before.castle == castle &&
+              before.side == side && before.enpassant == enpassant && before.hash_key == hash_key && ply == 0,
           "perft 2 did not restore the position");
     check(counted >= (int64_t)legal.size(), "perft 2 counted fewer nodes than there are legal moves");
 }

@@ -76,8 +76,16 @@ TEST_F(Diagnostics, UndoTakesBackOnlyMovesMadeAtTheCommandLevel) {
     }
     // commands that reuse the records or set up a position
     const std::vector<std::string> resetting = {
-        "position startpos", "position startpos moves e2e4", std::string("setboard ") + bench_positions[0],
-        "perft 1", "perft 0", "eval", "evasions", "think 0", "go depth 1", "bench",
+        "position startpos",
+        "position startpos moves e2e4",
+        std::string("setboard ") + bench_positions[0],
+        "perft 1",
+        "perft 0",
+        "eval",
+        "evasions",
+        "think 0",
+        "go depth 1",
+        "bench",
     };
     for (const std::string& between : resetting) {
         SCOPED_TRACE(between);
@@ -195,7 +203,8 @@ TEST_F(Diagnostics, BenchInUciModePrintsNoStatistics) {
             EXPECT_EQ(lines[i], std::string("position   ") + bench_positions[positions]);
             positions++;
         } else {
-            EXPECT_TRUE(std::regex_match(lines[i], std::regex(R"(^info depth 2 score cp -?\d+ time \d+ nodes \d+ pv .*)")))
+            EXPECT_TRUE(
+                std::regex_match(lines[i], std::regex(R"(^info depth 2 score cp -?\d+ time \d+ nodes \d+ pv .*)")))
                 << lines[i];
         }
     }

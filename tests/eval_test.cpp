@@ -56,8 +56,8 @@ TEST(EvalScore, WorkedPositions) {
          "start, white to move"},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1", keep_material, 0, 13967, 13967, 14060, 14060,
          "start, black to move"},
-        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", keep_material, -47, 14014, 13967, 14098,
-         14060, "1. e4: pure middle game at 8460"},
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", keep_material, -47, 14014, 13967, 14098, 14060,
+         "1. e4: pure middle game at 8460"},
         {"rq4k1/5ppp/8/8/8/8/6PP/RQ4K1 w - - 0 1", keep_material, -95, 11804, 11915, 11768, 11860,
          "m 3660: (930 * -111 + 4800 * -92) / 5730 truncates to -95"},
         {"rq4k1/5ppp/8/8/8/8/6PP/RQ4K1 b - - 0 1", keep_material, 95, 11804, 11915, 11768, 11860,
@@ -68,8 +68,7 @@ TEST(EvalScore, WorkedPositions) {
         {"3qk3/4p3/8/8/8/8/8/3QK2R w - - 0 1", keep_material, 479, 11607, 11120, 11602, 11123,
          "m 2730: eg difference, no king safety or development"},
         // One more and the blend starts: (456 + 5729 * 479) / 5730 = 478.99.
-        {"3qk3/4p3/8/8/8/8/8/3QK2R w - - 0 1", 2731, 478, 11558, 11102, 11602, 11123,
-         "m 2731: blended and truncated"},
+        {"3qk3/4p3/8/8/8/8/8/3QK2R w - - 0 1", 2731, 478, 11558, 11102, 11602, 11123, "m 2731: blended and truncated"},
         {"3qk3/4p3/8/8/8/8/8/3QK2R b - - 0 1", 2731, -478, 11558, 11102, 11602, 11123,
          "m 2731, black to move: the negated white score, not a floor"},
         // The blend is divided once: per phase it would be -43 + -55 = -98.
@@ -78,8 +77,7 @@ TEST(EvalScore, WorkedPositions) {
         // White's castling right costs 10 in the middle game only: -10 / 5730.
         {"4k2r/pppppppp/8/8/8/8/PPPPPPPP/4K2R w K - 0 1", 2731, 0, 11250, 11260, 11253, 11253,
          "m 2731: a blend of -0.002 truncates to 0, not -1"},
-        {"4k2r/pppppppp/8/8/8/8/PPPPPPPP/4K2R b K - 0 1", 2731, 0, 11250, 11260, 11253, 11253,
-         "m 2731, black to move"},
+        {"4k2r/pppppppp/8/8/8/8/PPPPPPPP/4K2R b K - 0 1", 2731, 0, 11250, 11260, 11253, 11253, "m 2731, black to move"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);

@@ -54,7 +54,8 @@ bool stockfish_perft(engine_process& sf, const std::string& command, int depth, 
             return true;
         }
         size_t colon = line.find(": ");
-        if (colon != std::string::npos && colon >= 4 && colon <= 5) split[line.substr(0, colon)] = std::stoll(line.substr(colon + 2));
+        if (colon != std::string::npos && colon >= 4 && colon <= 5)
+            split[line.substr(0, colon)] = std::stoll(line.substr(colon + 2));
     }
     return false;
 }
@@ -125,8 +126,7 @@ TEST_F(EngineTest, PerftAgreesWithStockfish) {
             ply_info[0].material = compute_material();
 
             const std::string here = position_fen();
-            const std::string command =
-                std::string("position fen ") + fen + (moves.empty() ? "" : " moves" + moves);
+            const std::string command = std::string("position fen ") + fen + (moves.empty() ? "" : " moves" + moves);
             for (int depth = 1; depth <= 3; depth++) {
                 split_t theirs;
                 int64_t their_total = -1;

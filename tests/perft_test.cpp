@@ -62,7 +62,8 @@ std::vector<perft_case> read_epd(const std::string& path) {
         while (!c.fen.empty() && c.fen.back() == ' ') c.fen.pop_back();
         while (semi != std::string::npos) {
             size_t next = line.find(';', semi + 1);
-            std::istringstream field(line.substr(semi + 1, next == std::string::npos ? std::string::npos : next - semi - 1));
+            std::istringstream field(
+                line.substr(semi + 1, next == std::string::npos ? std::string::npos : next - semi - 1));
             std::string tag;
             int64_t count;
             if (field >> tag >> count && tag.size() >= 2 && tag[0] == 'D') c.leaves[std::stoi(tag.substr(1))] = count;
@@ -335,8 +336,8 @@ protected:
         int64_t got = perft_nodes(depth);
         if (got != want) {
             set_position(fen);
-            ADD_FAILURE() << fen << "\ndepth " << depth << ": " << got << " nodes, want " << want
-                          << "\nper move:\n" << split(depth);
+            ADD_FAILURE() << fen << "\ndepth " << depth << ": " << got << " nodes, want " << want << "\nper move:\n"
+                          << split(depth);
         }
     }
 };

@@ -76,14 +76,14 @@ position_t expected_after_unmake(const position_t& before, int m) {
     for (int i = 0; i < 256; i++) {
         int idx = i - 64;
         if (want.board_cells[i] != got.board_cells[i])
-            return ::testing::AssertionFailure() << "board[" << idx << "] " << int(got.board_cells[i]) << " != "
-                                                 << int(want.board_cells[i]);
+            return ::testing::AssertionFailure()
+                   << "board[" << idx << "] " << int(got.board_cells[i]) << " != " << int(want.board_cells[i]);
         if (want.next_cells[i] != got.next_cells[i])
-            return ::testing::AssertionFailure() << "next_list[" << idx << "] " << int(got.next_cells[i])
-                                                 << " != " << int(want.next_cells[i]);
+            return ::testing::AssertionFailure()
+                   << "next_list[" << idx << "] " << int(got.next_cells[i]) << " != " << int(want.next_cells[i]);
         if (idx != list_end && want.prev_cells[i] != got.prev_cells[i])
-            return ::testing::AssertionFailure() << "prev_list[" << idx << "] " << int(got.prev_cells[i])
-                                                 << " != " << int(want.prev_cells[i]);
+            return ::testing::AssertionFailure()
+                   << "prev_list[" << idx << "] " << int(got.prev_cells[i]) << " != " << int(want.prev_cells[i]);
     }
 #define VELMOR_FIELD(f) \
     if (want.f != got.f) return ::testing::AssertionFailure() << #f " " << got.f << " != " << want.f;
@@ -147,6 +147,7 @@ TEST_F(EngineTest, StartPositionBoardListsAndKings) {
     EXPECT_EQ(king_square(0), 4);
     EXPECT_EQ(king_square(1), 116);
 
+    // clang-format off
     struct {
         int code;
         const char* order;
@@ -155,6 +156,7 @@ TEST_F(EngineTest, StartPositionBoardListsAndKings) {
         {9, "h7 g7 f7 e7 d7 c7 b7 a7"}, {10, "g8 b8"}, {11, "f8 c8"}, {12, "h8 a8"}, {13, "d8"}, {14, "e8"},
         {0, ""}, {7, ""}, {8, ""}, {15, ""},
     };
+    // clang-format on
     for (const auto& l : lists) EXPECT_EQ(list_text(l.code), l.order) << "code " << l.code;
     // the walk ends on a value above 127
     EXPECT_GT(next_list[sq("a2")], 127);
@@ -443,7 +445,11 @@ TEST_F(EngineTest, PositionIsOkSeesCorruption) {
         {"xside", [] { xside = 0; }},
         {"key", [] { hash_key ^= 1; }},
         {"castle not in key", [] { castle = 7; }},
-        {"side not in key", [] { side = 1; xside = 0; }},
+        {"side not in key",
+         [] {
+             side = 1;
+             xside = 0;
+         }},
     };
     set_position(start_fen);
     ASSERT_TRUE(position_is_ok());
@@ -532,34 +538,33 @@ TEST_F(EngineTest, MakeUnmakeCases) {
         const char* fen;
         const char* before;  // moves played first
         const char* move;
-        int flags;           // expected flag bits of the move word
+        int flags;  // expected flag bits of the move word
         int castle, ep, fifty, captured, material_change;
-        const char* lists_after;    // "code:order|code:order" after make
-        const char* lists_undone;   // the same after unmake
+        const char* lists_after;   // "code:order|code:order" after make
+        const char* lists_undone;  // the same after unmake
     } cases[] = {
-        {"e2e4", start_fen, "", "e2e4", move_pawn, 15, 36, 0, empty, 0,
-         "1:h2 g2 f2 e4 d2 c2 b2 a2", "1:h2 g2 f2 e2 d2 c2 b2 a2"},
+        {"e2e4", start_fen, "", "e2e4", move_pawn, 15, 36, 0, empty, 0, "1:h2 g2 f2 e4 d2 c2 b2 a2",
+         "1:h2 g2 f2 e2 d2 c2 b2 a2"},
         {"Ng1f3", start_fen, "", "g1f3", 0, 15, 192, 1, empty, 0, "2:f3 b1", "2:g1 b1"},
-        {"e.p. e5xd6", "4k3/p2p3p/8/4P3/8/8/8/4K3 b - -", "d7d5", "e5d6", 0x700000, 0, 192, 0, 9, -100,
-         "9:h7 a7|1:d6", "9:d5 h7 a7|1:e5"},
+        {"e.p. e5xd6", "4k3/p2p3p/8/4P3/8/8/8/4K3 b - -", "d7d5", "e5d6", 0x700000, 0, 192, 0, 9, -100, "9:h7 a7|1:d6",
+         "9:d5 h7 a7|1:e5"},
         {"black e.p. d4xe3", "4k3/8/8/8/3p4/8/4P2P/4K3 w - -", "e2e4", "d4e3", 0x700000, 0, 192, 0, 1, -100,
          "1:h2|9:e3", "1:e4 h2|9:d4"},
         {"g7xh8=Q", "4k2r/6P1/8/8/8/8/P7/4K3 w k -", "", "g7h8q", 0x580000, 0, 192, 0, 12, 950 - 530,
          "1:a2|5:h8|12:", "1:g7 a2|5:|12:h8"},
-        {"g7-g8=N", "7k/6P1/8/8/8/8/P7/4K3 w - -", "", "g7g8n", 0x410000, 0, 192, 0, empty, 330 - 100,
-         "1:a2|2:g8", "1:g7 a2|2:"},
-        {"O-O", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "", "e1g1", move_castle, 12, 192, 1, empty, 0,
-         "4:f1 a1|6:g1", "4:h1 a1|6:e1"},
+        {"g7-g8=N", "7k/6P1/8/8/8/8/P7/4K3 w - -", "", "g7g8n", 0x410000, 0, 192, 0, empty, 330 - 100, "1:a2|2:g8",
+         "1:g7 a2|2:"},
+        {"O-O", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "", "e1g1", move_castle, 12, 192, 1, empty, 0, "4:f1 a1|6:g1",
+         "4:h1 a1|6:e1"},
         {"O-O-O black", "r3k2r/8/8/8/8/8/8/R3K2R b KQkq -", "", "e8c8", move_castle, 3, 192, 1, empty, 0,
          "12:h8 d8|14:c8", "12:h8 a8|14:e8"},
-        {"rook leaves a1", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "", "a1b1", 0, 13, 192, 1, empty, 0,
-         "4:h1 b1", "4:h1 a1"},
+        {"rook leaves a1", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "", "a1b1", 0, 13, 192, 1, empty, 0, "4:h1 b1",
+         "4:h1 a1"},
         {"capture on h1", "r3k2r/8/8/8/8/8/6b1/R3K2R b KQkq -", "", "g2h1", move_capture, 14, 192, 0, 4, -530,
          "4:a1|11:h1", "4:h1 a1|11:g2"},
         {"rook takes rook a8", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "", "a1a8", move_capture, 5, 192, 0, 12, -530,
          "4:h1 a8|12:h8", "4:h1 a1|12:a8 h8"},
-        {"king leaves e1", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "", "e1e2", 0, 12, 192, 1, empty, 0, "6:e2",
-         "6:e1"},
+        {"king leaves e1", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "", "e1e2", 0, 12, 192, 1, empty, 0, "6:e2", "6:e1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -789,6 +794,7 @@ TEST_F(EngineTest, ParseMoveCases) {
 }
 
 TEST(MoveText, Cases) {
+    // clang-format off
     struct {
         int move;
         const char* text;
@@ -806,6 +812,7 @@ TEST(MoveText, Cases) {
         {0x580100, "b1a1q"},
         {0x007770, "h8a8"},
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_STREQ(move_text(c.move), c.text) << std::hex << c.move;
 }
 
@@ -869,6 +876,7 @@ TEST_F(EngineTest, PrintBoardFormats) {
 
     set_position("8/8/8/8/8/8/8/K6k b Kq -");
     position.fifty = 26;
+    // clang-format off
     EXPECT_EQ(capture_stdout(print_board), "The Board ...\n\n"
                                            "  .   .   .   .   .   .   .   . \n"
                                            "  .   .   .   .   .   .   .   . \n"
@@ -880,6 +888,7 @@ TEST_F(EngineTest, PrintBoardFormats) {
                                            "  K   .   .   .   .   .   .   k \n"
                                            "Castle: 9\nfifty: 1a\nenpassant: c0\nside: 1\ntotal ply: 0\n" +
                                                key_line(compute_key()) + "\n\n");
+    // clang-format on
 }
 
 TEST_F(EngineTest, PrintListsStartPosition) {
@@ -895,7 +904,7 @@ TEST_F(EngineTest, PrintListsStartPosition) {
     };
     const std::string zero = row({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     std::string next = row({0x80, 0x17, 6, 5, 7, 3, 4, 0x80, 0x80, 0x67, 0x76, 0x75, 0x77, 0x73, 0x74, 0x80}) + zero +
-                       zero + zero +                                                    // 0xa0, 0x90, 0x80
+                       zero + zero +  // 0xa0, 0x90, 0x80
                        row({0x80, 0x80, 0x80, 0x80, 0x80, 0x72, 0x71, 0x70, 0, 0, 0, 0, 0, 0, 0, 0}) +  // rank 8
                        row({0x80, 0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0, 0, 0, 0, 0, 0, 0, 0}) +  // rank 7
                        zero + zero + zero + zero +
@@ -906,8 +915,7 @@ TEST_F(EngineTest, PrintListsStartPosition) {
                        row({4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) +  // list_end's record
                        row({0x77, 0x76, 0x75, 0xbd, 0xbe, 0xbb, 0xba, 0xbc, 0, 0, 0, 0, 0, 0, 0, 0}) +
                        row({0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0xb9, 0, 0, 0, 0, 0, 0, 0, 0}) + zero + zero +
-                       zero + zero +
-                       row({0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0xb1, 0, 0, 0, 0, 0, 0, 0, 0}) +
+                       zero + zero + row({0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0xb1, 0, 0, 0, 0, 0, 0, 0, 0}) +
                        row({7, 6, 5, 0xb5, 0xb6, 0xb3, 0xb2, 0xb4, 0, 0, 0, 0, 0, 0, 0, 0}) + zero + zero + zero +
                        zero + "\n";
     EXPECT_EQ(capture_stdout(print_lists), "Next List ...\n" + next + "Prev List ...\n" + prev);

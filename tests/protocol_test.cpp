@@ -232,7 +232,8 @@ TEST_F(Protocol, GoTakesTheShareFromTheMoversClock) {
         {"position startpos", "go depth 1 wtime 60000 btime 100", "Using 1.500  secs out of 58.500 time left"},
         {"position startpos moves e2e4", "go depth 1 wtime 60000 btime 100", "Using 0.2  secs out of 0.98 time left"},
         {"position startpos", "go depth 1 wtime 100 btime 60000", "Using 0.2  secs out of 0.98 time left"},
-        {"position startpos moves e2e4", "go depth 1 wtime 100 btime 60000", "Using 1.500  secs out of 58.500 time left"},
+        {"position startpos moves e2e4", "go depth 1 wtime 100 btime 60000",
+         "Using 1.500  secs out of 58.500 time left"},
     };
     for (const clock_case& c : cases) {
         SCOPED_TRACE(std::string(c.position) + " / " + c.go);

@@ -19,8 +19,8 @@ using Robustness = EngineSession;
 
 TEST_F(Robustness, EveryCommandThatNeedsAGameRefusesAnUnplayablePosition) {
     const char* const commands[] = {
-        "go depth 2", "go infinite", "go ponder", "think 1", "hint", "eval", "perft 1", "perft 3", "attacks", "hung",
-        "moves", "evasions", "captures", "move e1e2", "move a1a2", "e1e2", "a1a2", "moves",
+        "go depth 2", "go infinite", "go ponder", "think 1",  "hint",      "eval",      "perft 1", "perft 3", "attacks",
+        "hung",       "moves",       "evasions",  "captures", "move e1e2", "move a1a2", "e1e2",    "a1a2",    "moves",
     };
     for (const unplayable_case& c : unplayable_positions) {
         SCOPED_TRACE(c.what);
@@ -148,14 +148,22 @@ struct fen_case {
 };
 
 const fen_case odd_fens[] = {
-    {"board field only", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", false, 9322, "Castle: 0\nenpassant: c0\nside: 0\n"},
-    {"no castling field", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b", false, 9322, "Castle: 0\nenpassant: c0\nside: 1\n"},
-    {"no en passant field", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq", false, 9322, "Castle: f\nenpassant: c0\nside: 0\n"},
-    {"en passant e4", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e4 0 1", false, 9322, "Castle: f\nenpassant: 34\nside: 0\n"},
-    {"en passant z9", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq z9 0 1", false, 9322, "Castle: f\nenpassant: 99\nside: 0\n"},
-    {"en passant -x", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -x 0 1", false, 9322, "Castle: f\nenpassant: c0\nside: 1\n"},
-    {"en passant cut short", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e", false, 9322, "Castle: f\nenpassant: c0\nside: 0\n"},
-    {"en passant behind a pawn", "4k3/8/8/8/8/8/3Pp3/4K3 w - e3 0 1", false, 218, "Castle: 0\nenpassant: 24\nside: 0\n"},
+    {"board field only", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", false, 9322,
+     "Castle: 0\nenpassant: c0\nside: 0\n"},
+    {"no castling field", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b", false, 9322,
+     "Castle: 0\nenpassant: c0\nside: 1\n"},
+    {"no en passant field", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq", false, 9322,
+     "Castle: f\nenpassant: c0\nside: 0\n"},
+    {"en passant e4", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e4 0 1", false, 9322,
+     "Castle: f\nenpassant: 34\nside: 0\n"},
+    {"en passant z9", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq z9 0 1", false, 9322,
+     "Castle: f\nenpassant: 99\nside: 0\n"},
+    {"en passant -x", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -x 0 1", false, 9322,
+     "Castle: f\nenpassant: c0\nside: 1\n"},
+    {"en passant cut short", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e", false, 9322,
+     "Castle: f\nenpassant: c0\nside: 0\n"},
+    {"en passant behind a pawn", "4k3/8/8/8/8/8/3Pp3/4K3 w - e3 0 1", false, 218,
+     "Castle: 0\nenpassant: 24\nside: 0\n"},
     {"castling letters in excess", "4k3/8/8/8/8/8/8/4K3 w KQkqKQkq - 0 1", false, 200, ""},
     {"castling without rooks", "4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1", false, 200, "Castle: f\nenpassant: c0\nside: 0\n"},
     {"castling with a knight in the corner", "rn2k2r/8/8/8/8/8/8/4K2N w Kkq - 0 1", false, 1632, ""},
@@ -194,7 +202,8 @@ TEST_F(Robustness, OddFenTextIsReadListedCountedAndSearched) {
         if (c.perft3 < 0) {
             EXPECT_EQ(counted, "Error, position not playable: needs exactly one king of each colour\n");
         } else {
-            EXPECT_EQ(counted, "perft for depth 3\nNodes: " + std::to_string(c.perft3) + "   time: <t>   Nodes/sec: <t>\n");
+            EXPECT_EQ(counted,
+                      "perft for depth 3\nNodes: " + std::to_string(c.perft3) + "   time: <t>   Nodes/sec: <t>\n");
         }
         ASSERT_TRUE(e.send_and_wait_line("go depth 3", "bestmove", 30000)) << e.recent();
         // a playable position has a legal move to answer with

@@ -131,9 +131,8 @@ void start_search(engine_process& e, const std::string& setup, const std::string
 search_output run_search(engine_process& e, const std::string& setup, const std::string& go_args,
                          int timeout_ms = 30000) {
     start_search(e, setup, go_args);
-    EXPECT_TRUE(e.wait_line("bestmove", timeout_ms))
-        << "no bestmove for go " << go_args << " from " << setup << "\n"
-        << e.recent();
+    EXPECT_TRUE(e.wait_line("bestmove", timeout_ms)) << "no bestmove for go " << go_args << " from " << setup << "\n"
+                                                     << e.recent();
     return parse_search(e.recent());
 }
 

@@ -9,7 +9,11 @@ const char* move_text(int m) {
     t[1] = (char)('1' + (from >> 4));
     t[2] = (char)('a' + (to & 15));
     t[3] = (char)('1' + (to >> 4));
-    t[4] = (m & promo_queen) ? 'q' : (m & promo_rook) ? 'r' : (m & promo_bishop) ? 'b' : (m & promo_knight) ? 'n' : '\0';
+    t[4] = (m & promo_queen)    ? 'q'
+           : (m & promo_rook)   ? 'r'
+           : (m & promo_bishop) ? 'b'
+           : (m & promo_knight) ? 'n'
+                                : '\0';
     t[5] = '\0';
     return t;
 }

@@ -64,11 +64,11 @@ struct position_t {
     int32_t castle;            // castle_* bits below
     int32_t side;
     int32_t xside;
-    int32_t enpassant;         // square passed by a double step, or no_ep_square
+    int32_t enpassant;  // square passed by a double step, or no_ep_square
     int32_t fifty;
-    int32_t total_ply;         // half-moves since setup; indexes game_history
-    uint64_t hash_key;         // pieces, castle and side; not the e.p. square
-    uint64_t pawn_key;         // the pawns' part of the piece keys alone
+    int32_t total_ply;  // half-moves since setup; indexes game_history
+    uint64_t hash_key;  // pieces, castle and side; not the e.p. square
+    uint64_t pawn_key;  // the pawns' part of the piece keys alone
 };
 extern position_t position;
 

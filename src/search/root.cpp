@@ -198,7 +198,7 @@ void print_stats() {
     printf("Time: %u.%03u  Nodes: %lld  Nps: %lld \n", elapsed / 1000, elapsed % 1000, (long long)nodes,
            (long long)(nodes / elapsed * 1000));
     // kt stays in the line, always 0: no extension of ours counts under it
-    printf("check %d  prom %d  p7 %d  single %d  mt %d  kt %d simple %d \n", counters.check, counters.prom,
-           counters.p7, counters.single, counters.mt, 0, counters.simple);
+    printf("check %d  prom %d  p7 %d  single %d  mt %d  kt %d simple %d \n", counters.check, counters.prom, counters.p7,
+           counters.single, counters.mt, 0, counters.simple);
     printf("max hist: %u  iid_cnt: %d\n", max_hist, counters.iid_cnt);
 }

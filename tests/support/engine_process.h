@@ -37,7 +37,10 @@ public:
         if (pid_ == 0) {
             dup2(in[0], 0);
             dup2(out[1], 1);
-            close(in[0]); close(in[1]); close(out[0]); close(out[1]);
+            close(in[0]);
+            close(in[1]);
+            close(out[0]);
+            close(out[1]);
             if (wrapper && *wrapper) execlp(wrapper, wrapper, path, (char*)nullptr);
             else execl(path, path, (char*)nullptr);
             _exit(127);
@@ -81,7 +84,9 @@ public:
     bool read_until(const std::function<bool(const std::string&)>& done, int timeout_ms = 10000) {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         while (!done(out_)) {
-            int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+            int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(end -
+                                                                                  std::chrono::steady_clock::now())
+                           .count();
             if (left <= 0 || from_ < 0) return false;
             pollfd p{from_, POLLIN, 0};
             if (poll(&p, 1, left) <= 0) return false;

@@ -84,22 +84,10 @@ std::string random_pawns_fen(std::mt19937& rng) {
             unsigned i = rng() % 64;
             if (cells[i] == '.') cells[i] = pawn;
         }
-    std::string fen;
-    for (int rank = 7; rank >= 0; rank--) {
-        int run = 0;
-        for (int file = 0; file < 8; file++) {
-            char x = cells[rank * 8 + file];
-            if (x == '.') {
-                run++;
-                continue;
-            }
-            if (run) fen += char('0' + run);
-            run = 0;
-            fen += x;
-        }
-        if (run) fen += char('0' + run);
-        if (rank) fen += '/';
-    }
+    const std::string fen = fen_placement([&](int rank, int file) -> char {
+        const char x = cells[rank * 8 + file];
+        return x == '.' ? 0 : x;
+    });
     return fen + (rng() % 2 ? " b - -" : " w - -");
 }
 

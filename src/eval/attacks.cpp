@@ -131,9 +131,10 @@ static_assert(rook_dirs[0] == -1 && rook_dirs[1] == 1 && rook_dirs[2] == 16 && r
 static_assert(queen_dirs[0] == -1 && queen_dirs[4] == 15);
 
 // One colour's pieces, the colour a constant so that its lists and tables sit
-// at fixed addresses; the counters are written whole.
+// at fixed addresses; the counters are written whole. Out of line: inlined
+// into evaluate(), the walks ran short of registers and spilled their sums.
 template <int c>
-static inline void pieces_of(ply_record& r) {
+[[gnu::noinline]] static void pieces_of(ply_record& r) {
     constexpr int e = c ^ 1, base = 0xb0 | (c << 3);
     uint8_t* A = attack_ptr[c];
     const ptrdiff_t gap = board - A;

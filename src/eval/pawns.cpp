@@ -103,7 +103,8 @@ static inline uint64_t at_least(uint64_t x, unsigned k) {  // 0xff in each byte 
 }
 static inline int byte_sum(uint64_t x) { return (int)((x * bytes_of(1)) >> 56); }  // of at most 255 in all
 
-static void pawn_structure(pawn_entry& e, const square_table* const table[2]) {
+// out of line: a cache miss is rare, and inlined it crowds the hit path's registers
+[[gnu::noinline]] static void pawn_structure(pawn_entry& e, const square_table* const table[2]) {
     uint64_t by_rank[2] = {0, 0};
     for (int c = 0; c < 2; c++) {
         int mg = 0, eg = 0, n = 0;

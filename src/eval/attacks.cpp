@@ -138,7 +138,7 @@ template <int c>
     constexpr int e = c ^ 1, base = 0xb0 | (c << 3);
     uint8_t* A = attack_ptr[c];
     const ptrdiff_t gap = board - A;
-    int L = 0, knights = 0, bishops = 0, rooks = 0, queens = 0;
+    int L = 0, eg_only = 0, knights = 0, bishops = 0, rooks = 0, queens = 0;
 
     for (ptrdiff_t s = next_list[base | KNIGHT]; s <= 127; s = next_list[s]) {
         knights++;
@@ -155,7 +155,7 @@ template <int c>
     for (ptrdiff_t s = next_list[base | ROOK]; s <= 127; s = next_list[s]) {
         rooks++;
         L += 530 + rook_pst[c][s];
-        if (relative_rank[c][s] == 6) eg[c] += seventh;
+        if (relative_rank[c][s] == 6) eg_only += seventh;
         int f = (s & 15) + 1;
         if (file_pawns[c][f] == 0) {
             L += 5;
@@ -175,7 +175,7 @@ template <int c>
     enter_king<c>(A, k);
     if (bishops >= 2) L += 4 * (16 - r.pawns[0] - r.pawns[1]);
     mg[c] += 10000 + king_pst_mg[c][k] + L;
-    eg[c] += 10000 + king_pst_eg[c][k] + L;
+    eg[c] += 10000 + king_pst_eg[c][k] + L + eg_only;
     r.knights[c] = knights;
     r.bishops[c] = bishops;
     r.rooks[c] = rooks;

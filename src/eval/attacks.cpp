@@ -146,11 +146,14 @@ template <int c>
         if (A[s] & atk_pawn) L += knight_outpost[c][s];
         enter_knight(A, s);
     }
+    r.knights[c] = knights;
     for (ptrdiff_t s = next_list[base | BISHOP]; s <= 127; s = next_list[s]) {
         bishops++;
         int mob = walk_bishop_rays<c>(A, gap, s, atk_minor);
         L += 330 + bishop_pst[c][s] + bishop_mob[mob];
     }
+    r.bishops[c] = bishops;
+    if (bishops >= 2) L += 4 * (16 - r.pawns[0] - r.pawns[1]);
     const int seventh = relative_rank[c][king_square(e)] == 7 ? 30 : 10;  // the enemy king on its first rank
     for (ptrdiff_t s = next_list[base | ROOK]; s <= 127; s = next_list[s]) {
         rooks++;
@@ -164,6 +167,9 @@ template <int c>
         int mob = walk_rook_rays<c>(A, gap, s, atk_rook);
         L += rook_mob[mob];
     }
+    r.rooks[c] = rooks;
+    // each counter is stored as its loop ends, so the queens' walks keep one sum
+    const int pieces = knights + bishops + rooks;
     for (ptrdiff_t s = next_list[base | QUEEN]; s <= 127; s = next_list[s]) {
         queens++;
         L += 1050 + queen_pst[c][s];
@@ -173,14 +179,10 @@ template <int c>
 
     const ptrdiff_t k = king_square(c);
     enter_king<c>(A, k);
-    if (bishops >= 2) L += 4 * (16 - r.pawns[0] - r.pawns[1]);
     mg[c] += 10000 + king_pst_mg[c][k] + L;
     eg[c] += 10000 + king_pst_eg[c][k] + L + eg_only;
-    r.knights[c] = knights;
-    r.bishops[c] = bishops;
-    r.rooks[c] = rooks;
     r.queens[c] = queens;
-    r.pieces[c] = knights + bishops + rooks + queens;
+    r.pieces[c] = pieces + queens;
 }
 
 void eval_pieces() {

@@ -154,11 +154,11 @@ template <int c>
     }
     r.bishops[c] = bishops;
     if (bishops >= 2) L += 4 * (16 - r.pawns[0] - r.pawns[1]);
-    const int seventh = relative_rank[c][king_square(e)] == 7 ? 30 : 10;  // the enemy king on its first rank
     for (ptrdiff_t s = next_list[base | ROOK]; s <= 127; s = next_list[s]) {
         rooks++;
         L += 530 + rook_pst[c][s];
-        if (relative_rank[c][s] == 6) eg_only += seventh;
+        if (relative_rank[c][s] == 6)  // more with the enemy king on its first rank
+            eg_only += relative_rank[c][king_square(e)] == 7 ? 30 : 10;
         int f = (s & 15) + 1;
         if (file_pawns[c][f] == 0) {
             L += 5;

@@ -179,6 +179,17 @@ static inline int byte_sum(uint64_t x) { return (int)((x * bytes_of(1)) >> 56); 
     }
 }
 
+// out of line: few positions have passed pawns, and inlined their loop
+// crowded the common path's registers
+[[gnu::noinline]] static void add_passed_pawns(const pawn_entry& e) {
+    for (int c = 0; c < 2; c++)
+        for (int i = 0; i < e.passed_count[c]; i++) {
+            const int v = passed_pawn_value(c, e.passed[c][i]);
+            mg[c] += v / 2;
+            eg[c] += v;
+        }
+}
+
 // The middle-game tables by the kings' wings (king side f..h, queen side
 // a..d): 1 for white's king on the king side and black's on the queen side, 2
 // for the reverse, 0 otherwise.
@@ -220,11 +231,6 @@ void eval_pawns() {
         mg[c] = e.mg[c];
         eg[c] = e.eg[c];
         r.pawns[c] = e.pawns[c];
-        for (int i = 0; i < e.passed_count[c]; i++) {
-            int s = e.passed[c][i];
-            int v = passed_pawn_value(c, s);
-            mg[c] += v / 2;
-            eg[c] += v;
-        }
     }
+    if (e.passed_count[0] + e.passed_count[1] != 0) add_passed_pawns(e);
 }

@@ -172,7 +172,11 @@ public:
         if (ponder && !infinite) {
             // the GUI's guess came true (a timed search now), or it did not
             switch (pick(0, 2)) {
-                case 0: p.after.push_back({at, "ponderhit"}); break;
+                case 0:
+                    p.after.push_back({at, "ponderhit"});
+                    // a ponderhit on an extreme clock is a search of days: end it
+                    if (huge_clock_) p.after.push_back({at + delay(), "stop"});
+                    break;
                 case 1: p.after.push_back({at, "stop"}); break;
                 case 2:
                     p.after.push_back({at, "ponderhit"});

@@ -26,10 +26,10 @@ WINDOWS_MATCH_RUN = cd $(MATCH_DIR) && node match.js --engine $(CURDIR)/tools/wi
 .PHONY: windows windows-tools windows-wine test-windows match-windows
 
 windows-tools:
-	@tools/windows/deps.sh
+	@tools/check-deps.sh windows
 
 windows-wine:
-	@tools/windows/deps.sh wine
+	@tools/check-deps.sh windows-wine
 
 windows: windows-tools
 	@cmake -S . -B $(WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake \

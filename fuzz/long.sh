@@ -19,8 +19,8 @@ status=0
 
 # name, nodes between polls, AddressSanitizer: the go target's searches only
 # carry the lines under test, the command target's reach depth 5
-for spec in "command 256 0" "fen 1024 1" "go 16 0"; do
-  read -r name poll asan <<<"$spec"
+for target in "command 256 0" "fen 1024 1" "go 16 0"; do
+  read -r name poll asan <<<"$target"
   echo "fuzz-long: ${name}_fuzz, $FUZZ_JOBS workers, ${seconds} s"
   FUZZ_TARGETS=$name FUZZ_POLL_NODES=$poll FUZZ_ASAN=$asan FUZZ_BUILD=$long/$name \
     bash fuzz/run.sh "$seconds" || status=1

@@ -17,21 +17,11 @@ STUDIO_SCREENSHOT ?=
 
 .PHONY: studio test-studio studio-deps studio-tools studio-browser
 
-# node and npm come from Debian; install them only when missing, and only where we may.
+# node and npm come from Debian; install them only when missing, and only where
+# we may (match_install, from tools/match/match.mk).
 studio-tools:
-	@missing=""; \
-	command -v node >/dev/null 2>&1 || missing="$$missing nodejs"; \
-	command -v npm >/dev/null 2>&1 || missing="$$missing npm"; \
-	if [ -n "$$missing" ]; then \
-	  if [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then \
-	    echo "studio: installing$$missing"; \
-	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null || exit 1; \
-	  else \
-	    echo "studio: missing$$missing; install them first, e.g.: sudo apt-get install$$missing" >&2; \
-	    exit 1; \
-	  fi; \
-	fi; \
-	node -e 'process.exit(Number(process.versions.node.split(".")[0]) < 20 ? 1 : 0)' \
+	@$(call match_install,studio,node:nodejs npm:npm)
+	@node -e 'process.exit(Number(process.versions.node.split(".")[0]) < 20 ? 1 : 0)' \
 	  || { echo "studio: needs node 20 or newer, found $$(node --version)" >&2; exit 1; }
 
 # npm ci only when the lock file changed since the last install.

@@ -3,6 +3,7 @@
 #   tools/check-deps.sh engine   the engine alone: CMake, make, a C++ compiler
 #   tools/check-deps.sh test     the engine and GoogleTest (the default)
 #   tools/check-deps.sh dist     the engine and the release packaging tools
+#   tools/check-deps.sh windows  the Windows cross compiler; windows-wine: and wine to run it
 set -u
 mode=${1:-test}
 missing=()
@@ -22,7 +23,14 @@ case "$mode" in
     command -v lintian >/dev/null 2>&1 || missing+=(lintian)
     command -v strip >/dev/null 2>&1 || missing+=(binutils)
     ;;
-  *) echo "usage: $0 engine|test|dist" >&2; exit 2 ;;
+  windows | windows-wine)
+    command -v x86_64-w64-mingw32-g++ >/dev/null 2>&1 || missing+=(g++-mingw-w64-x86-64)
+    if [ "$mode" = windows-wine ]; then
+      command -v wine >/dev/null 2>&1 || missing+=(wine)
+      [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null 2>&1 || missing+=(wine64)
+    fi
+    ;;
+  *) echo "usage: $0 engine|test|dist|windows|windows-wine" >&2; exit 2 ;;
 esac
 [ ${#missing[@]} -eq 0 ] && exit 0
 

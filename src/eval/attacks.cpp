@@ -1,3 +1,4 @@
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -9,8 +10,17 @@
 // seventh rank, bishop pair, king square; the mobility walk also enters every
 // non-pawn attack (direct attacks only: a ray stops at its first piece).
 
-// an attack byte holds the attacker kinds as flags and their count below them
-static inline void enter(uint8_t* cell, int flag) { *cell = (uint8_t)((*cell | flag) + 1); }
+// an attack byte holds the attacker kinds as flags and their count below them;
+// a ray enters it through its kind's table: one load instead of the or and add
+using entry_table = std::array<uint8_t, 256>;
+static constexpr entry_table entries_of(int flag) {
+    entry_table t{};
+    for (int b = 0; b < 256; b++) t[b] = (uint8_t)((b | flag) + 1);
+    return t;
+}
+static constexpr entry_table minor_entry = entries_of(atk_minor), rook_entry = entries_of(atk_rook),
+                             queen_entry = entries_of(atk_queen);
+static inline void enter(uint8_t* cell, const uint8_t* kind) { *cell = kind[*cell]; }
 
 // The same entry on the cells of a little-endian word picked by `lanes` (0xff
 // bytes), each byte's sum kept from carrying into the next: the low seven
@@ -62,14 +72,14 @@ static inline void enter_king(uint8_t* A, ptrdiff_t k) {
     if (c == 0 || !home) enter_lanes<uint32_t>(A + k + 15, 0x00ffffffu, atk_king);
 }
 
-// Enters flag along one ray and returns the stopping cell's place in the
+// Enters a kind along one ray and returns the stopping cell's place in the
 // table A; the board and the table are walked by one pointer, the board's
 // cell at gap (board - A) from the table's.
 template <int d>
-static inline const uint8_t* walk_ray(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, int flag) {
+static inline const uint8_t* walk_ray(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, const uint8_t* kind) {
     uint8_t* a = A + s + d;
-    for (; a[gap] == empty; a += d) enter(a, flag);
-    enter(a, flag);
+    for (; a[gap] == empty; a += d) enter(a, kind);
+    enter(a, kind);
     return a;
 }
 
@@ -77,9 +87,9 @@ static inline const uint8_t* walk_ray(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, in
 // at once; the walks skip those of a piece on the colour's own first rank
 // (below it for white, above for black), giving the same stopping cell.
 template <int c, int d>
-static inline const uint8_t* walk_ray_off_home(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, int flag, bool home) {
+static inline const uint8_t* walk_ray_off_home(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, const uint8_t* kind, bool home) {
     static_assert(c == 0 ? d < 0 : d > 0, "only the rays that leave the board from the first rank");
-    return home ? A + s + d : walk_ray<d>(A, gap, s, flag);
+    return home ? A + s + d : walk_ray<d>(A, gap, s, kind);
 }
 
 // The rays in the order of bishop_dirs, rook_dirs and queen_dirs; the result
@@ -87,19 +97,19 @@ static inline const uint8_t* walk_ray_off_home(uint8_t* A, ptrdiff_t gap, ptrdif
 // counted), from the distance between the two stopping cells of each line.
 // (sequenced: with eight or more attackers the order of entries shows)
 template <int c>
-static inline int walk_bishop_rays(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, int flag) {
+static inline int walk_bishop_rays(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, const uint8_t* kind) {
     const bool home = on_first_rank<c>(s);
     const uint8_t *up15, *up17, *down15, *down17;
     if constexpr (c == 0) {
-        up15 = walk_ray<15>(A, gap, s, flag);
-        up17 = walk_ray<17>(A, gap, s, flag);
-        down15 = walk_ray_off_home<c, -15>(A, gap, s, flag, home);
-        down17 = walk_ray_off_home<c, -17>(A, gap, s, flag, home);
+        up15 = walk_ray<15>(A, gap, s, kind);
+        up17 = walk_ray<17>(A, gap, s, kind);
+        down15 = walk_ray_off_home<c, -15>(A, gap, s, kind, home);
+        down17 = walk_ray_off_home<c, -17>(A, gap, s, kind, home);
     } else {
-        up15 = walk_ray_off_home<c, 15>(A, gap, s, flag, home);
-        up17 = walk_ray_off_home<c, 17>(A, gap, s, flag, home);
-        down15 = walk_ray<-15>(A, gap, s, flag);
-        down17 = walk_ray<-17>(A, gap, s, flag);
+        up15 = walk_ray_off_home<c, 15>(A, gap, s, kind, home);
+        up17 = walk_ray_off_home<c, 17>(A, gap, s, kind, home);
+        down15 = walk_ray<-15>(A, gap, s, kind);
+        down17 = walk_ray<-17>(A, gap, s, kind);
     }
     // a steps along the line by 15 and b along that by 17 cover
     // 16 (a + b) + b - a, and each of a and b is 2..9: rounded, a + b
@@ -112,17 +122,17 @@ static_assert([] {
     return true;
 }());
 template <int c>
-static inline int walk_rook_rays(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, int flag) {
+static inline int walk_rook_rays(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, const uint8_t* kind) {
     const bool home = on_first_rank<c>(s);
-    const uint8_t* left = walk_ray<-1>(A, gap, s, flag);
-    const uint8_t* right = walk_ray<1>(A, gap, s, flag);
+    const uint8_t* left = walk_ray<-1>(A, gap, s, kind);
+    const uint8_t* right = walk_ray<1>(A, gap, s, kind);
     const uint8_t *up, *down;
     if constexpr (c == 0) {
-        up = walk_ray<16>(A, gap, s, flag);
-        down = walk_ray_off_home<c, -16>(A, gap, s, flag, home);
+        up = walk_ray<16>(A, gap, s, kind);
+        down = walk_ray_off_home<c, -16>(A, gap, s, kind, home);
     } else {
-        up = walk_ray_off_home<c, 16>(A, gap, s, flag, home);
-        down = walk_ray<-16>(A, gap, s, flag);
+        up = walk_ray_off_home<c, 16>(A, gap, s, kind, home);
+        down = walk_ray<-16>(A, gap, s, kind);
     }
     return (int)((right - left) + ((up - down) >> 4)) - 4;
 }
@@ -149,7 +159,7 @@ template <int c>
     r.knights[c] = knights;
     for (ptrdiff_t s = next_list[base | BISHOP]; s <= 127; s = next_list[s]) {
         bishops++;
-        int mob = walk_bishop_rays<c>(A, gap, s, atk_minor);
+        int mob = walk_bishop_rays<c>(A, gap, s, minor_entry.data());
         L += 330 + bishop_pst[c][s] + bishop_mob[mob];
     }
     r.bishops[c] = bishops;
@@ -164,7 +174,7 @@ template <int c>
             L += 5;
             if (file_pawns[e][f] == 0) L += 10;
         }
-        int mob = walk_rook_rays<c>(A, gap, s, atk_rook);
+        int mob = walk_rook_rays<c>(A, gap, s, rook_entry.data());
         L += rook_mob[mob];
     }
     r.rooks[c] = rooks;
@@ -173,8 +183,8 @@ template <int c>
     for (ptrdiff_t s = next_list[base | QUEEN]; s <= 127; s = next_list[s]) {
         queens++;
         L += 1050 + queen_pst[c][s];
-        walk_rook_rays<c>(A, gap, s, atk_queen);
-        walk_bishop_rays<c>(A, gap, s, atk_queen);
+        walk_rook_rays<c>(A, gap, s, queen_entry.data());
+        walk_bishop_rays<c>(A, gap, s, queen_entry.data());
     }
 
     const ptrdiff_t k = king_square(c);

@@ -22,30 +22,18 @@ static constexpr entry_table minor_entry = entries_of(atk_minor), rook_entry = e
                              queen_entry = entries_of(atk_queen);
 static inline void enter(uint8_t* cell, const uint8_t* kind) { *cell = kind[*cell]; }
 
-// The same entry on the cells of a little-endian word picked by `lanes` (0xff
-// bytes), each byte's sum kept from carrying into the next: the low seven
-// bits add one, the top bit takes their carry by the xor.
-template <typename word>
-static constexpr word entered(word w, word lanes, int flag) {
-    constexpr word ones = (word)0x0101010101010101ull;
-    const word x = w | (lanes & (word)(ones * (unsigned)flag));
-    return ((x & (word)(ones * 0x7f)) + (lanes & ones)) ^ (x & (word)(ones * 0x80));
-}
-static_assert([] {
-    for (int flag : {atk_minor, atk_king})
-        for (uint32_t b = 0; b < 256; b++) {
-            const uint32_t w = b * 0x01010101u, want = (uint8_t)((b | flag) + 1);
-            if (entered<uint32_t>(w, 0x00ff00ffu, flag) != (w & 0xff00ff00u) + want * 0x00010001u) return false;
-        }
-    return true;
-}());
+// The same entry on the cells of the eight bytes at from + at picked by
+// `lanes` (0xff bytes), added byte by byte so that no cell carries into the
+// next; the other bytes go back as they were (the margins hold the overhang).
+using cells8 = uint8_t __attribute__((vector_size(8)));
 static_assert(std::endian::native == std::endian::little, "cells are read as little-endian words");
-template <typename word>
-static inline void enter_lanes(uint8_t* cells, word lanes, int flag) {
-    word w;
-    memcpy(&w, cells, sizeof w);
-    w = entered(w, lanes, flag);
-    memcpy(cells, &w, sizeof w);
+template <int at>
+static inline void enter_lanes(uint8_t* from, uint64_t lanes, int flag) {
+    cells8 w, m;
+    memcpy(&w, from + at, sizeof w);
+    memcpy(&m, &lanes, sizeof m);
+    w = (w | (m & (uint8_t)flag)) + (m & 1);
+    memcpy(from + at, &w, sizeof w);
 }
 // the first rank of colour c: nothing below it for white, above for black
 template <int c>
@@ -57,19 +45,19 @@ static inline bool on_first_rank(ptrdiff_t s) {
 static inline void enter_knight(uint8_t* A, ptrdiff_t s) {
     static_assert(knight_dirs[0] == 14 && knight_dirs[1] == 31 && knight_dirs[2] == 33 && knight_dirs[3] == 18);
     static_assert(knight_dirs[4] == -14 && knight_dirs[5] == -31 && knight_dirs[6] == -33 && knight_dirs[7] == -18);
-    enter_lanes<uint64_t>(A + s + 14, 0x000000ff000000ffull, atk_minor);
-    enter_lanes<uint32_t>(A + s + 31, 0x00ff00ffu, atk_minor);
-    enter_lanes<uint64_t>(A + s - 18, 0x000000ff000000ffull, atk_minor);
-    enter_lanes<uint32_t>(A + s - 33, 0x00ff00ffu, atk_minor);
+    enter_lanes<14>(A + s, 0x000000ff000000ffull, atk_minor);
+    enter_lanes<31>(A + s, 0x00ff00ffu, atk_minor);
+    enter_lanes<-18>(A + s, 0x000000ff000000ffull, atk_minor);
+    enter_lanes<-33>(A + s, 0x00ff00ffu, atk_minor);
 }
-// a king's eight neighbours as three words of three cells, its own masked
+// a king's eight neighbours as three rows of three cells, its own masked
 // out; on its first rank the row behind it is off the board and skipped
 template <int c>
 static inline void enter_king(uint8_t* A, ptrdiff_t k) {
     const bool home = on_first_rank<c>(k);
-    if (c == 1 || !home) enter_lanes<uint32_t>(A + k - 17, 0x00ffffffu, atk_king);
-    enter_lanes<uint32_t>(A + k - 1, 0x00ff00ffu, atk_king);
-    if (c == 0 || !home) enter_lanes<uint32_t>(A + k + 15, 0x00ffffffu, atk_king);
+    if (c == 1 || !home) enter_lanes<-17>(A + k, 0x00ffffffu, atk_king);
+    enter_lanes<-1>(A + k, 0x00ff00ffu, atk_king);
+    if (c == 0 || !home) enter_lanes<15>(A + k, 0x00ffffffu, atk_king);
 }
 
 // Enters a kind along one ray and returns the stopping cell's place in the

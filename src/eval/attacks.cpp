@@ -85,7 +85,7 @@ static inline const uint8_t* walk_ray_off_home(uint8_t* A, ptrdiff_t gap, ptrdif
 // counted), from the distance between the two stopping cells of each line.
 // (sequenced: with eight or more attackers the order of entries shows)
 template <int c>
-static inline int walk_bishop_rays(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, const uint8_t* kind) {
+static inline ptrdiff_t walk_bishop_rays(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, const uint8_t* kind) {
     const bool home = on_first_rank<c>(s);
     const uint8_t *up15, *up17, *down15, *down17;
     if constexpr (c == 0) {
@@ -100,8 +100,9 @@ static inline int walk_bishop_rays(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, const
         down17 = walk_ray<-17>(A, gap, s, kind);
     }
     // a steps along the line by 15 and b along that by 17 cover
-    // 16 (a + b) + b - a, and each of a and b is 2..9: rounded, a + b
-    return (int)(((up15 - down15) + (up17 - down17) + 8) >> 4) - 4;
+    // 16 (a + b) + b - a, and each of a and b is 2..9: rounded, a + b; the
+    // 64 takes off the four steps onto the stopping cells, in sixteenths
+    return ((up15 - down15) + (up17 - down17) + 8 - 64) >> 4;
 }
 static_assert([] {
     for (unsigned a = 2; a <= 9; a++)
@@ -110,7 +111,7 @@ static_assert([] {
     return true;
 }());
 template <int c>
-static inline int walk_rook_rays(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, const uint8_t* kind) {
+static inline ptrdiff_t walk_rook_rays(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, const uint8_t* kind) {
     const bool home = on_first_rank<c>(s);
     const uint8_t* left = walk_ray<-1>(A, gap, s, kind);
     const uint8_t* right = walk_ray<1>(A, gap, s, kind);
@@ -122,7 +123,7 @@ static inline int walk_rook_rays(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, const u
         up = walk_ray_off_home<c, 16>(A, gap, s, kind, home);
         down = walk_ray<-16>(A, gap, s, kind);
     }
-    return (int)((right - left) + ((up - down) >> 4)) - 4;
+    return (right - left) - 4 + ((up - down) >> 4);
 }
 static_assert(bishop_dirs[0] == 15 && bishop_dirs[1] == 17 && bishop_dirs[2] == -15 && bishop_dirs[3] == -17);
 static_assert(rook_dirs[0] == -1 && rook_dirs[1] == 1 && rook_dirs[2] == 16 && rook_dirs[3] == -16);
@@ -147,7 +148,7 @@ template <int c>
     r.knights[c] = knights;
     for (ptrdiff_t s = next_list[base | BISHOP]; s <= 127; s = next_list[s]) {
         bishops++;
-        int mob = walk_bishop_rays<c>(A, gap, s, minor_entry.data());
+        const ptrdiff_t mob = walk_bishop_rays<c>(A, gap, s, minor_entry.data());
         L += 330 + bishop_pst[c][s] + bishop_mob[mob];
     }
     r.bishops[c] = bishops;
@@ -157,12 +158,12 @@ template <int c>
         L += 530 + rook_pst[c][s];
         if (relative_rank[c][s] == 6)  // more with the enemy king on its first rank
             eg_only += relative_rank[c][king_square(e)] == 7 ? 30 : 10;
-        int f = (s & 15) + 1;
+        const ptrdiff_t f = (s & 15) + 1;
         if (file_pawns[c][f] == 0) {
             L += 5;
             if (file_pawns[e][f] == 0) L += 10;
         }
-        int mob = walk_rook_rays<c>(A, gap, s, rook_entry.data());
+        const ptrdiff_t mob = walk_rook_rays<c>(A, gap, s, rook_entry.data());
         L += rook_mob[mob];
     }
     r.rooks[c] = rooks;

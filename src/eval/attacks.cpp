@@ -71,38 +71,35 @@ static inline const uint8_t* walk_ray(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, co
     return a;
 }
 
-// A ray that starts off the board enters one cell off the board and stops
-// at once; the walks skip those of a piece on the colour's own first rank
-// (below it for white, above for black), giving the same stopping cell.
-template <int c, int d>
-static inline const uint8_t* walk_ray_off_home(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, const uint8_t* kind, bool home) {
-    static_assert(c == 0 ? d < 0 : d > 0, "only the rays that leave the board from the first rank");
-    return home ? A + s + d : walk_ray<d>(A, gap, s, kind);
+// The stopping cell's offset from the piece, d times the cells entered.
+template <int d>
+static inline ptrdiff_t ray_reach(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, const uint8_t* kind) {
+    return walk_ray<d>(A, gap, s, kind) - (A + s);
 }
 
 // The rays in the order of bishop_dirs, rook_dirs and queen_dirs; the result
 // is the number of empty squares reached (the stopping cell of each ray not
 // counted), from the distance between the two stopping cells of each line.
+// A ray that starts off the board enters one cell off the board and stops at
+// once: the walks skip the two (one for a rook) of a piece on the colour's own
+// first rank (below it for white, above for black), their reach one step.
 // (sequenced: with eight or more attackers the order of entries shows)
 template <int c>
 static inline ptrdiff_t walk_bishop_rays(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, const uint8_t* kind) {
     const bool home = on_first_rank<c>(s);
-    const uint8_t *up15, *up17, *down15, *down17;
-    if constexpr (c == 0) {
-        up15 = walk_ray<15>(A, gap, s, kind);
-        up17 = walk_ray<17>(A, gap, s, kind);
-        down15 = walk_ray_off_home<c, -15>(A, gap, s, kind, home);
-        down17 = walk_ray_off_home<c, -17>(A, gap, s, kind, home);
-    } else {
-        up15 = walk_ray_off_home<c, 15>(A, gap, s, kind, home);
-        up17 = walk_ray_off_home<c, 17>(A, gap, s, kind, home);
-        down15 = walk_ray<-15>(A, gap, s, kind);
-        down17 = walk_ray<-17>(A, gap, s, kind);
+    ptrdiff_t up = 15 + 17, down = -15 - 17;  // the reaches up the board and down, summed
+    if (c == 0 || !home) {
+        up = ray_reach<15>(A, gap, s, kind);
+        up += ray_reach<17>(A, gap, s, kind);
+    }
+    if (c == 1 || !home) {
+        down = ray_reach<-15>(A, gap, s, kind);
+        down += ray_reach<-17>(A, gap, s, kind);
     }
     // a steps along the line by 15 and b along that by 17 cover
     // 16 (a + b) + b - a, and each of a and b is 2..9: rounded, a + b; the
     // 64 takes off the four steps onto the stopping cells, in sixteenths
-    return ((up15 - down15) + (up17 - down17) + 8 - 64) >> 4;
+    return (up - down + 8 - 64) >> 4;
 }
 static_assert([] {
     for (unsigned a = 2; a <= 9; a++)
@@ -113,16 +110,10 @@ static_assert([] {
 template <int c>
 static inline ptrdiff_t walk_rook_rays(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, const uint8_t* kind) {
     const bool home = on_first_rank<c>(s);
-    const uint8_t* left = walk_ray<-1>(A, gap, s, kind);
-    const uint8_t* right = walk_ray<1>(A, gap, s, kind);
-    const uint8_t *up, *down;
-    if constexpr (c == 0) {
-        up = walk_ray<16>(A, gap, s, kind);
-        down = walk_ray_off_home<c, -16>(A, gap, s, kind, home);
-    } else {
-        up = walk_ray_off_home<c, 16>(A, gap, s, kind, home);
-        down = walk_ray<-16>(A, gap, s, kind);
-    }
+    const ptrdiff_t left = ray_reach<-1>(A, gap, s, kind);
+    const ptrdiff_t right = ray_reach<1>(A, gap, s, kind);
+    const ptrdiff_t up = c == 1 && home ? 16 : ray_reach<16>(A, gap, s, kind);
+    const ptrdiff_t down = c == 0 && home ? -16 : ray_reach<-16>(A, gap, s, kind);
     return (right - left) - 4 + ((up - down) >> 4);
 }
 static_assert(bishop_dirs[0] == 15 && bishop_dirs[1] == 17 && bishop_dirs[2] == -15 && bishop_dirs[3] == -17);

@@ -374,6 +374,66 @@ TEST(AttackTables, StartPosition) {
     }
 }
 
+namespace {
+
+// One colour's table walked plainly, entry by entry in the evaluation's order:
+// pawns, then knights, bishops, rooks, queens and the king, each kind in its
+// list order. The order shows once a cell takes eight entries and its count
+// runs into the kind bits.
+std::vector<uint8_t> plain_attacks(int c) {
+    std::vector<uint8_t> t(128, 0);
+    auto enter = [&](int s, int kind) {
+        if (square_is_ok(s)) t[s] = (uint8_t)((t[s] | kind) + 1);
+    };
+    for (int s = 0; s < 128; s++)
+        if (square_is_ok(s) && board[s] == piece_of(PAWN, c)) {
+            enter(s + (c == 0 ? 15 : -15), atk_pawn);
+            enter(s + (c == 0 ? 17 : -17), atk_pawn);
+        }
+    struct kind_walk {
+        int kind, flag;
+        const int* dirs;
+        bool slides;
+    };
+    const kind_walk kinds[] = {{KNIGHT, atk_minor, knight_dirs, false},
+                               {BISHOP, atk_minor, bishop_dirs, true},
+                               {ROOK, atk_rook, rook_dirs, true},
+                               {QUEEN, atk_queen, queen_dirs, true},
+                               {KING, atk_king, king_dirs, false}};
+    for (const kind_walk& k : kinds)
+        for (int s = next_list[0xb0 | piece_of(k.kind, c)]; s <= 127; s = next_list[s])
+            for (const int* d = k.dirs; *d; d++)
+                for (int to = s + *d; square_is_ok(to); to += *d) {
+                    enter(to, k.flag);
+                    if (!k.slides || board[to] != empty) break;
+                }
+    return t;
+}
+
+}  // namespace
+
+// e4 (e5 for black) under eleven attackers of one colour, whose last byte
+// differs with queens entered before rooks, or the king first; then with a
+// bishop for a queen, where rooks before the minor pieces differ; and two
+// positions of play
+TEST(AttackTables, SameAsPlainWalk) {
+    for (const char* fen :
+         {"4R3/8/1k6/5K2/R6Q/2NP2N1/3N1N2/4R2Q w - - 0 1", "4r2q/3n1n2/2np2n1/r6q/5k2/1K6/8/4r3 b - - 0 1",
+          "B3R3/8/1k6/5K2/R6Q/2NP2N1/3N1N2/4R3 w - - 0 1", "4r3/3n1n2/2np2n1/r6q/5k2/1K6/8/b3r3 b - - 0 1",
+          "r3k2r/pp1nbppp/2p1pn2/q2p4/2PP1B2/2N1PN2/PPQ2PPP/R3KB1R w KQkq - 0 9",
+          "8/2k5/3p4/p2P1p2/P2P1P2/8/3K4/8 w - - 0 1"}) {
+        SCOPED_TRACE(fen);
+        eval_fen(fen);
+        for (int c = 0; c < 2; c++) {
+            const std::vector<uint8_t> want = plain_attacks(c);
+            for (int s = 0; s < 128; s++) {
+                if (!square_is_ok(s)) continue;
+                EXPECT_EQ(attack_ptr[c][s], want[s]) << "colour " << c << ", square " << s;
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------- hung pieces
 
 TEST(HungValue, Figures) {

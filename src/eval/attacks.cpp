@@ -1,3 +1,4 @@
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -9,33 +10,30 @@
 // seventh rank, bishop pair, king square; the mobility walk also enters every
 // non-pawn attack (direct attacks only: a ray stops at its first piece).
 
-// an attack byte holds the attacker kinds as flags and their count below them
-static inline void enter(uint8_t* cell, int flag) { *cell = (uint8_t)((*cell | flag) + 1); }
-
-// The same entry on the cells of a little-endian word picked by `lanes` (0xff
-// bytes), each byte's sum kept from carrying into the next: the low seven
-// bits add one, the top bit takes their carry by the xor.
-template <typename word>
-static constexpr word entered(word w, word lanes, int flag) {
-    constexpr word ones = (word)0x0101010101010101ull;
-    const word x = w | (lanes & (word)(ones * (unsigned)flag));
-    return ((x & (word)(ones * 0x7f)) + (lanes & ones)) ^ (x & (word)(ones * 0x80));
+// an attack byte holds the attacker kinds as flags and their count below them;
+// a ray enters it through its kind's table: one load instead of the or and add
+using entry_table = std::array<uint8_t, 256>;
+static constexpr entry_table entries_of(int flag) {
+    entry_table t{};
+    for (int b = 0; b < 256; b++) t[b] = (uint8_t)((b | flag) + 1);
+    return t;
 }
-static_assert([] {
-    for (int flag : {atk_minor, atk_king})
-        for (uint32_t b = 0; b < 256; b++) {
-            const uint32_t w = b * 0x01010101u, want = (uint8_t)((b | flag) + 1);
-            if (entered<uint32_t>(w, 0x00ff00ffu, flag) != (w & 0xff00ff00u) + want * 0x00010001u) return false;
-        }
-    return true;
-}());
+static constexpr entry_table minor_entry = entries_of(atk_minor), rook_entry = entries_of(atk_rook),
+                             queen_entry = entries_of(atk_queen);
+static inline void enter(uint8_t* cell, const uint8_t* kind) { *cell = kind[*cell]; }
+
+// The same entry on the cells of the eight bytes at from + at picked by
+// `lanes` (0xff bytes), added byte by byte so that no cell carries into the
+// next; the other bytes go back as they were (the margins hold the overhang).
+using cells8 = uint8_t __attribute__((vector_size(8)));
 static_assert(std::endian::native == std::endian::little, "cells are read as little-endian words");
-template <typename word>
-static inline void enter_lanes(uint8_t* cells, word lanes, int flag) {
-    word w;
-    memcpy(&w, cells, sizeof w);
-    w = entered(w, lanes, flag);
-    memcpy(cells, &w, sizeof w);
+template <int at>
+static inline void enter_lanes(uint8_t* from, uint64_t lanes, int flag) {
+    cells8 w, m;
+    memcpy(&w, from + at, sizeof w);
+    memcpy(&m, &lanes, sizeof m);
+    w = (w | (m & (uint8_t)flag)) + (m & 1);
+    memcpy(from + at, &w, sizeof w);
 }
 // the first rank of colour c: nothing below it for white, above for black
 template <int c>
@@ -47,63 +45,61 @@ static inline bool on_first_rank(ptrdiff_t s) {
 static inline void enter_knight(uint8_t* A, ptrdiff_t s) {
     static_assert(knight_dirs[0] == 14 && knight_dirs[1] == 31 && knight_dirs[2] == 33 && knight_dirs[3] == 18);
     static_assert(knight_dirs[4] == -14 && knight_dirs[5] == -31 && knight_dirs[6] == -33 && knight_dirs[7] == -18);
-    enter_lanes<uint64_t>(A + s + 14, 0x000000ff000000ffull, atk_minor);
-    enter_lanes<uint32_t>(A + s + 31, 0x00ff00ffu, atk_minor);
-    enter_lanes<uint64_t>(A + s - 18, 0x000000ff000000ffull, atk_minor);
-    enter_lanes<uint32_t>(A + s - 33, 0x00ff00ffu, atk_minor);
+    enter_lanes<14>(A + s, 0x000000ff000000ffull, atk_minor);
+    enter_lanes<31>(A + s, 0x00ff00ffu, atk_minor);
+    enter_lanes<-18>(A + s, 0x000000ff000000ffull, atk_minor);
+    enter_lanes<-33>(A + s, 0x00ff00ffu, atk_minor);
 }
-// a king's eight neighbours as three words of three cells, its own masked
+// a king's eight neighbours as three rows of three cells, its own masked
 // out; on its first rank the row behind it is off the board and skipped
 template <int c>
 static inline void enter_king(uint8_t* A, ptrdiff_t k) {
     const bool home = on_first_rank<c>(k);
-    if (c == 1 || !home) enter_lanes<uint32_t>(A + k - 17, 0x00ffffffu, atk_king);
-    enter_lanes<uint32_t>(A + k - 1, 0x00ff00ffu, atk_king);
-    if (c == 0 || !home) enter_lanes<uint32_t>(A + k + 15, 0x00ffffffu, atk_king);
+    if (c == 1 || !home) enter_lanes<-17>(A + k, 0x00ffffffu, atk_king);
+    enter_lanes<-1>(A + k, 0x00ff00ffu, atk_king);
+    if (c == 0 || !home) enter_lanes<15>(A + k, 0x00ffffffu, atk_king);
 }
 
-// Enters flag along one ray and returns the stopping cell's place in the
+// Enters a kind along one ray and returns the stopping cell's place in the
 // table A; the board and the table are walked by one pointer, the board's
 // cell at gap (board - A) from the table's.
 template <int d>
-static inline const uint8_t* walk_ray(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, int flag) {
+static inline const uint8_t* walk_ray(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, const uint8_t* kind) {
     uint8_t* a = A + s + d;
-    for (; a[gap] == empty; a += d) enter(a, flag);
-    enter(a, flag);
+    for (; a[gap] == empty; a += d) enter(a, kind);
+    enter(a, kind);
     return a;
 }
 
-// A ray that starts off the board enters one cell off the board and stops
-// at once; the walks skip those of a piece on the colour's own first rank
-// (below it for white, above for black), giving the same stopping cell.
-template <int c, int d>
-static inline const uint8_t* walk_ray_off_home(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, int flag, bool home) {
-    static_assert(c == 0 ? d < 0 : d > 0, "only the rays that leave the board from the first rank");
-    return home ? A + s + d : walk_ray<d>(A, gap, s, flag);
+// The stopping cell's offset from the piece, d times the cells entered.
+template <int d>
+static inline ptrdiff_t ray_reach(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, const uint8_t* kind) {
+    return walk_ray<d>(A, gap, s, kind) - (A + s);
 }
 
 // The rays in the order of bishop_dirs, rook_dirs and queen_dirs; the result
 // is the number of empty squares reached (the stopping cell of each ray not
 // counted), from the distance between the two stopping cells of each line.
+// A ray that starts off the board enters one cell off the board and stops at
+// once: the walks skip the two (one for a rook) of a piece on the colour's own
+// first rank (below it for white, above for black), their reach one step.
 // (sequenced: with eight or more attackers the order of entries shows)
 template <int c>
-static inline int walk_bishop_rays(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, int flag) {
+static inline ptrdiff_t walk_bishop_rays(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, const uint8_t* kind) {
     const bool home = on_first_rank<c>(s);
-    const uint8_t *up15, *up17, *down15, *down17;
-    if constexpr (c == 0) {
-        up15 = walk_ray<15>(A, gap, s, flag);
-        up17 = walk_ray<17>(A, gap, s, flag);
-        down15 = walk_ray_off_home<c, -15>(A, gap, s, flag, home);
-        down17 = walk_ray_off_home<c, -17>(A, gap, s, flag, home);
-    } else {
-        up15 = walk_ray_off_home<c, 15>(A, gap, s, flag, home);
-        up17 = walk_ray_off_home<c, 17>(A, gap, s, flag, home);
-        down15 = walk_ray<-15>(A, gap, s, flag);
-        down17 = walk_ray<-17>(A, gap, s, flag);
+    ptrdiff_t up = 15 + 17, down = -15 - 17;  // the reaches up the board and down, summed
+    if (c == 0 || !home) {
+        up = ray_reach<15>(A, gap, s, kind);
+        up += ray_reach<17>(A, gap, s, kind);
+    }
+    if (c == 1 || !home) {
+        down = ray_reach<-15>(A, gap, s, kind);
+        down += ray_reach<-17>(A, gap, s, kind);
     }
     // a steps along the line by 15 and b along that by 17 cover
-    // 16 (a + b) + b - a, and each of a and b is 2..9: rounded, a + b
-    return (int)(((up15 - down15) + (up17 - down17) + 8) >> 4) - 4;
+    // 16 (a + b) + b - a, and each of a and b is 2..9: rounded, a + b; the
+    // 64 takes off the four steps onto the stopping cells, in sixteenths
+    return (up - down + 8 - 64) >> 4;
 }
 static_assert([] {
     for (unsigned a = 2; a <= 9; a++)
@@ -112,19 +108,13 @@ static_assert([] {
     return true;
 }());
 template <int c>
-static inline int walk_rook_rays(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, int flag) {
+static inline ptrdiff_t walk_rook_rays(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, const uint8_t* kind) {
     const bool home = on_first_rank<c>(s);
-    const uint8_t* left = walk_ray<-1>(A, gap, s, flag);
-    const uint8_t* right = walk_ray<1>(A, gap, s, flag);
-    const uint8_t *up, *down;
-    if constexpr (c == 0) {
-        up = walk_ray<16>(A, gap, s, flag);
-        down = walk_ray_off_home<c, -16>(A, gap, s, flag, home);
-    } else {
-        up = walk_ray_off_home<c, 16>(A, gap, s, flag, home);
-        down = walk_ray<-16>(A, gap, s, flag);
-    }
-    return (int)((right - left) + ((up - down) >> 4)) - 4;
+    const ptrdiff_t left = ray_reach<-1>(A, gap, s, kind);
+    const ptrdiff_t right = ray_reach<1>(A, gap, s, kind);
+    const ptrdiff_t up = c == 1 && home ? 16 : ray_reach<16>(A, gap, s, kind);
+    const ptrdiff_t down = c == 0 && home ? -16 : ray_reach<-16>(A, gap, s, kind);
+    return (right - left) - 4 + ((up - down) >> 4);
 }
 static_assert(bishop_dirs[0] == 15 && bishop_dirs[1] == 17 && bishop_dirs[2] == -15 && bishop_dirs[3] == -17);
 static_assert(rook_dirs[0] == -1 && rook_dirs[1] == 1 && rook_dirs[2] == 16 && rook_dirs[3] == -16);
@@ -149,7 +139,7 @@ template <int c>
     r.knights[c] = knights;
     for (ptrdiff_t s = next_list[base | BISHOP]; s <= 127; s = next_list[s]) {
         bishops++;
-        int mob = walk_bishop_rays<c>(A, gap, s, atk_minor);
+        const ptrdiff_t mob = walk_bishop_rays<c>(A, gap, s, minor_entry.data());
         L += 330 + bishop_pst[c][s] + bishop_mob[mob];
     }
     r.bishops[c] = bishops;
@@ -159,12 +149,12 @@ template <int c>
         L += 530 + rook_pst[c][s];
         if (relative_rank[c][s] == 6)  // more with the enemy king on its first rank
             eg_only += relative_rank[c][king_square(e)] == 7 ? 30 : 10;
-        int f = (s & 15) + 1;
+        const ptrdiff_t f = (s & 15) + 1;
         if (file_pawns[c][f] == 0) {
             L += 5;
             if (file_pawns[e][f] == 0) L += 10;
         }
-        int mob = walk_rook_rays<c>(A, gap, s, atk_rook);
+        const ptrdiff_t mob = walk_rook_rays<c>(A, gap, s, rook_entry.data());
         L += rook_mob[mob];
     }
     r.rooks[c] = rooks;
@@ -173,8 +163,8 @@ template <int c>
     for (ptrdiff_t s = next_list[base | QUEEN]; s <= 127; s = next_list[s]) {
         queens++;
         L += 1050 + queen_pst[c][s];
-        walk_rook_rays<c>(A, gap, s, atk_queen);
-        walk_bishop_rays<c>(A, gap, s, atk_queen);
+        walk_rook_rays<c>(A, gap, s, queen_entry.data());
+        walk_bishop_rays<c>(A, gap, s, queen_entry.data());
     }
 
     const ptrdiff_t k = king_square(c);

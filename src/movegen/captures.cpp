@@ -1,3 +1,6 @@
+#include <bit>
+#include <cstring>
+
 #include "movegen.h"
 
 // Captures and queen promotions for quiescence: king first, pawns last.
@@ -5,6 +8,49 @@
 // list; a move's from-square and flags are composed once per piece.
 
 static inline int square_at(const uint8_t* cell) { return (int)(cell - board); }
+
+// Most stepping pieces have nothing to take: their target cells are first
+// read a word at a time, and only a piece with an enemy among them walks.
+static_assert(std::endian::native == std::endian::little, "cells are read as little-endian words");
+template <typename word>
+static inline word cells_at(const uint8_t* p) {
+    word w;
+    memcpy(&w, p, sizeof w);
+    return w;
+}
+// The bit that marks a cell of an enemy of s in enemy_cells, one per byte.
+template <int s>
+inline constexpr unsigned enemy_bit = s == 0 ? 0x08 : 0x80;
+// A cell holds a piece, empty or off_board: black pieces alone have bit 3,
+// and white ones alone are below 8 (8 or more, plus 0x78, sets bit 7; no
+// byte carries into the next).
+template <int s, typename word>
+static inline word enemy_cells(word w) {
+    constexpr word ones = (word)0x0101010101010101ull;
+    if constexpr (s == 0) return w & (word)(ones * 0x08);
+    else return ~(w + (word)(ones * 0x78)) & (word)(ones * 0x80);
+}
+static_assert(empty == 16 && off_board == 32 && white_king == 6 && black_pawn == 9);
+template <int s>
+static inline bool king_may_capture(const uint8_t* k) {
+    const uint32_t lanes = 0x00ffffffu * enemy_bit<s>;  // three cells a row, the king's own never an enemy
+    return ((enemy_cells<s>(cells_at<uint32_t>(k - 17)) | enemy_cells<s>(cells_at<uint32_t>(k - 1)) |
+             enemy_cells<s>(cells_at<uint32_t>(k + 15))) &
+            lanes) != 0;
+}
+// +14 and +18, +31 and +33, and the same below
+template <int s>
+static inline bool knight_may_capture(const uint8_t* n) {
+    const uint64_t near = enemy_cells<s>(cells_at<uint64_t>(n + 14)) | enemy_cells<s>(cells_at<uint64_t>(n - 18));
+    const uint32_t far = enemy_cells<s>(cells_at<uint32_t>(n + 31)) | enemy_cells<s>(cells_at<uint32_t>(n - 33));
+    return ((near & (0x000000ff000000ffull * enemy_bit<s>)) | (far & (0x00ff00ffu * enemy_bit<s>))) != 0;
+}
+// the two cells a pawn of s takes on: bytes 0 and 2 of one word
+template <int s>
+static inline bool pawn_may_capture(const uint8_t* cell) {
+    static_assert(pawn_dirs[s][1] - pawn_dirs[s][0] == 2);
+    return (enemy_cells<s>(cells_at<uint32_t>(cell + pawn_dirs[s][0])) & (0x00ff00ffu * enemy_bit<s>)) != 0;
+}
 
 template <int d>
 static inline move_entry* add_ray_capture(move_entry* out, const uint8_t* from, int head, int xs) {
@@ -63,40 +109,60 @@ static_assert(king_dirs[0] == -1 && king_dirs[1] == 1 && king_dirs[2] == 16 && k
 static_assert(knight_dirs[0] == 14 && knight_dirs[1] == 31 && knight_dirs[2] == 33 && knight_dirs[3] == 18 &&
               knight_dirs[4] == -14 && knight_dirs[5] == -31 && knight_dirs[6] == -33 && knight_dirs[7] == -18);
 
-// Pawns of colour s, each in list order: capture toward the a-file, toward
-// the h-file (or e.p. there), then the queen promotion push.
+// A pawn of colour s in list order: capture toward the a-file, toward the
+// h-file (or e.p. there), then the queen promotion push.
 template <int s>
-static inline move_entry* add_pawn_captures(move_entry* out) {
+static inline move_entry* add_pawn_captures_from(move_entry* out, unsigned from) {
     constexpr int xs = s ^ 1, push = pawn_dirs[s][2], enemy_pawn = piece_of(PAWN, xs);
     constexpr int seventh = s == 0 ? 6 : 1;  // relative rank 6
     const int ep = enpassant;
-    for (unsigned from = next_list[0xb0 | piece_of(PAWN, s)]; from <= 127; from = next_list[from]) {
-        const uint8_t* cell = board + from;
-        const bool last = (from >> 4) == seventh;
-        const int head = (int)(from << 8) | move_pawn | (last ? promo_queen : 0);
-        for (int d : {pawn_dirs[s][0], pawn_dirs[s][1]}) {
-            const int v = cell[d], t = (int)from + d;
-            if (of_colour(v, xs)) {
-                (out++)->move = head | t | move_capture;
-            } else if (t == ep && v == empty && cell[d - push] == enemy_pawn) {
-                (out++)->move = (int)(from << 8) | t | move_capture | move_ep | move_pawn;
-            }
+    const uint8_t* cell = board + from;
+    const bool last = (from >> 4) == seventh;
+    const int head = (int)(from << 8) | move_pawn | (last ? promo_queen : 0);
+    for (int d : {pawn_dirs[s][0], pawn_dirs[s][1]}) {
+        const int v = cell[d], t = (int)from + d;
+        if (of_colour(v, xs)) {
+            (out++)->move = head | t | move_capture;
+        } else if (t == ep && v == empty && cell[d - push] == enemy_pawn) {
+            (out++)->move = (int)(from << 8) | t | move_capture | move_ep | move_pawn;
         }
-        if (last && cell[push] == empty) (out++)->move = head | ((int)from + push);
+    }
+    if (last && cell[push] == empty) (out++)->move = head | ((int)from + push);
+    return out;
+}
+
+// Pawns of colour s in list order. Without an e.p. square, a pawn short of
+// its seventh rank only takes, and most take nothing.
+template <int s>
+static inline move_entry* add_pawn_captures(move_entry* out) {
+    constexpr int xs = s ^ 1;
+    const unsigned first = next_list[0xb0 | piece_of(PAWN, s)];
+    if (enpassant != no_ep_square) {
+        for (unsigned from = first; from <= 127; from = next_list[from]) out = add_pawn_captures_from<s>(out, from);
+        return out;
+    }
+    for (unsigned from = first; from <= 127; from = next_list[from]) {
+        const uint8_t* cell = board + from;
+        if (s == 0 ? from >= 0x60 : from < 0x20) {
+            out = add_pawn_captures_from<s>(out, from);
+        } else if (pawn_may_capture<s>(cell)) {
+            const int head = (int)(from << 8) | move_pawn | move_capture;
+            if (of_colour(cell[pawn_dirs[s][0]], xs)) (out++)->move = head | ((int)from + pawn_dirs[s][0]);
+            if (of_colour(cell[pawn_dirs[s][1]], xs)) (out++)->move = head | ((int)from + pawn_dirs[s][1]);
+        }
     }
     return out;
 }
 static_assert(relative_rank[0][0x60] == 6 && relative_rank[1][0x10] == 6);
 
-void generate_captures() {
-    move_entry* const first = move_list.data() + ply_info[ply].moves_start;
-    move_entry* out = first;
-    const int s = side, xs = xside, base = 0xb0 | (s << 3);
-
+template <int s>
+static inline move_entry* add_captures(move_entry* out) {
+    constexpr int xs = s ^ 1, base = 0xb0 | (s << 3);
     const unsigned k = king_square(s);
-    out = add_king_captures(out, board + k, (int)(k << 8) | move_capture, xs);
+    if (king_may_capture<s>(board + k)) out = add_king_captures(out, board + k, (int)(k << 8) | move_capture, xs);
     for (unsigned from = next_list[base | KNIGHT]; from <= 127; from = next_list[from])
-        out = add_knight_captures(out, board + from, (int)(from << 8) | move_capture, xs);
+        if (knight_may_capture<s>(board + from))
+            out = add_knight_captures(out, board + from, (int)(from << 8) | move_capture, xs);
     for (unsigned from = next_list[base | BISHOP]; from <= 127; from = next_list[from])
         out = add_bishop_captures(out, board + from, (int)(from << 8) | move_capture, xs);
     for (unsigned from = next_list[base | ROOK]; from <= 127; from = next_list[from])
@@ -105,8 +171,11 @@ void generate_captures() {
         out = add_rook_captures(out, board + from, (int)(from << 8) | move_capture, xs);
         out = add_bishop_captures(out, board + from, (int)(from << 8) | move_capture, xs);
     }
+    return add_pawn_captures<s>(out);
+}
 
-    out = s == 0 ? add_pawn_captures<0>(out) : add_pawn_captures<1>(out);
-
+void generate_captures() {
+    move_entry* const first = move_list.data() + ply_info[ply].moves_start;
+    move_entry* const out = side == 0 ? add_captures<0>(first) : add_captures<1>(first);
     ply_info[ply + 1].moves_start = ply_info[ply].moves_start + (int)(out - first);
 }

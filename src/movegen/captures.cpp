@@ -31,6 +31,11 @@ static inline word enemy_cells(word w) {
     else return ~(w + (word)(ones * 0x78)) & (word)(ones * 0x80);
 }
 static_assert(empty == 16 && off_board == 32 && white_king == 6 && black_pawn == 9);
+// The same test on one cell.
+template <int s>
+static inline bool holds_enemy(int v) {
+    return s == 0 ? (v & 0x08) != 0 : v < 8;
+}
 template <int s>
 static inline bool king_may_capture(const uint8_t* k) {
     const uint32_t lanes = 0x00ffffffu * enemy_bit<s>;  // three cells a row, the king's own never an enemy
@@ -52,57 +57,61 @@ static inline bool pawn_may_capture(const uint8_t* cell) {
     return (enemy_cells<s>(cells_at<uint32_t>(cell + pawn_dirs[s][0])) & (0x00ff00ffu * enemy_bit<s>)) != 0;
 }
 
-template <int d>
-static inline move_entry* add_ray_capture(move_entry* out, const uint8_t* from, int head, int xs) {
+template <int s, int d>
+static inline move_entry* add_ray_capture(move_entry* out, const uint8_t* from, int head) {
     const uint8_t* t = from + d;
     while (*t == empty) t += d;
-    if (of_colour(*t, xs)) (out++)->move = head | square_at(t);
+    if (holds_enemy<s>(*t)) (out++)->move = head | square_at(t);
     return out;
 }
 
 // rays in the order of bishop_dirs and rook_dirs
-static inline move_entry* add_bishop_captures(move_entry* out, const uint8_t* from, int head, int xs) {
-    out = add_ray_capture<15>(out, from, head, xs);
-    out = add_ray_capture<17>(out, from, head, xs);
-    out = add_ray_capture<-15>(out, from, head, xs);
-    return add_ray_capture<-17>(out, from, head, xs);
+template <int s>
+static inline move_entry* add_bishop_captures(move_entry* out, const uint8_t* from, int head) {
+    out = add_ray_capture<s, 15>(out, from, head);
+    out = add_ray_capture<s, 17>(out, from, head);
+    out = add_ray_capture<s, -15>(out, from, head);
+    return add_ray_capture<s, -17>(out, from, head);
 }
-static inline move_entry* add_rook_captures(move_entry* out, const uint8_t* from, int head, int xs) {
-    out = add_ray_capture<-1>(out, from, head, xs);
-    out = add_ray_capture<1>(out, from, head, xs);
-    out = add_ray_capture<16>(out, from, head, xs);
-    return add_ray_capture<-16>(out, from, head, xs);
+template <int s>
+static inline move_entry* add_rook_captures(move_entry* out, const uint8_t* from, int head) {
+    out = add_ray_capture<s, -1>(out, from, head);
+    out = add_ray_capture<s, 1>(out, from, head);
+    out = add_ray_capture<s, 16>(out, from, head);
+    return add_ray_capture<s, -16>(out, from, head);
 }
 static_assert(bishop_dirs[0] == 15 && bishop_dirs[1] == 17 && bishop_dirs[2] == -15 && bishop_dirs[3] == -17);
 static_assert(rook_dirs[0] == -1 && rook_dirs[1] == 1 && rook_dirs[2] == 16 && rook_dirs[3] == -16);
 static_assert(queen_dirs[0] == -1 && queen_dirs[3] == -16 && queen_dirs[4] == 15 && queen_dirs[7] == -17);
 
-template <int d>
-static inline move_entry* add_step_capture(move_entry* out, const uint8_t* from, int head, int xs) {
-    if (of_colour(from[d], xs)) (out++)->move = head | (square_at(from) + d);
+template <int s, int d>
+static inline move_entry* add_step_capture(move_entry* out, const uint8_t* from, int head) {
+    if (holds_enemy<s>(from[d])) (out++)->move = head | (square_at(from) + d);
     return out;
 }
 
 // steps in the order of king_dirs and knight_dirs
-static inline move_entry* add_king_captures(move_entry* out, const uint8_t* from, int head, int xs) {
-    out = add_step_capture<-1>(out, from, head, xs);
-    out = add_step_capture<1>(out, from, head, xs);
-    out = add_step_capture<16>(out, from, head, xs);
-    out = add_step_capture<-16>(out, from, head, xs);
-    out = add_step_capture<15>(out, from, head, xs);
-    out = add_step_capture<17>(out, from, head, xs);
-    out = add_step_capture<-15>(out, from, head, xs);
-    return add_step_capture<-17>(out, from, head, xs);
+template <int s>
+static inline move_entry* add_king_captures(move_entry* out, const uint8_t* from, int head) {
+    out = add_step_capture<s, -1>(out, from, head);
+    out = add_step_capture<s, 1>(out, from, head);
+    out = add_step_capture<s, 16>(out, from, head);
+    out = add_step_capture<s, -16>(out, from, head);
+    out = add_step_capture<s, 15>(out, from, head);
+    out = add_step_capture<s, 17>(out, from, head);
+    out = add_step_capture<s, -15>(out, from, head);
+    return add_step_capture<s, -17>(out, from, head);
 }
-static inline move_entry* add_knight_captures(move_entry* out, const uint8_t* from, int head, int xs) {
-    out = add_step_capture<14>(out, from, head, xs);
-    out = add_step_capture<31>(out, from, head, xs);
-    out = add_step_capture<33>(out, from, head, xs);
-    out = add_step_capture<18>(out, from, head, xs);
-    out = add_step_capture<-14>(out, from, head, xs);
-    out = add_step_capture<-31>(out, from, head, xs);
-    out = add_step_capture<-33>(out, from, head, xs);
-    return add_step_capture<-18>(out, from, head, xs);
+template <int s>
+static inline move_entry* add_knight_captures(move_entry* out, const uint8_t* from, int head) {
+    out = add_step_capture<s, 14>(out, from, head);
+    out = add_step_capture<s, 31>(out, from, head);
+    out = add_step_capture<s, 33>(out, from, head);
+    out = add_step_capture<s, 18>(out, from, head);
+    out = add_step_capture<s, -14>(out, from, head);
+    out = add_step_capture<s, -31>(out, from, head);
+    out = add_step_capture<s, -33>(out, from, head);
+    return add_step_capture<s, -18>(out, from, head);
 }
 static_assert(king_dirs[0] == -1 && king_dirs[1] == 1 && king_dirs[2] == 16 && king_dirs[3] == -16 &&
               king_dirs[4] == 15 && king_dirs[5] == 17 && king_dirs[6] == -15 && king_dirs[7] == -17);
@@ -135,7 +144,6 @@ static inline move_entry* add_pawn_captures_from(move_entry* out, unsigned from)
 // its seventh rank only takes, and most take nothing.
 template <int s>
 static inline move_entry* add_pawn_captures(move_entry* out) {
-    constexpr int xs = s ^ 1;
     const unsigned first = next_list[0xb0 | piece_of(PAWN, s)];
     if (enpassant != no_ep_square) {
         for (unsigned from = first; from <= 127; from = next_list[from]) out = add_pawn_captures_from<s>(out, from);
@@ -147,8 +155,8 @@ static inline move_entry* add_pawn_captures(move_entry* out) {
             out = add_pawn_captures_from<s>(out, from);
         } else if (pawn_may_capture<s>(cell)) {
             const int head = (int)(from << 8) | move_pawn | move_capture;
-            if (of_colour(cell[pawn_dirs[s][0]], xs)) (out++)->move = head | ((int)from + pawn_dirs[s][0]);
-            if (of_colour(cell[pawn_dirs[s][1]], xs)) (out++)->move = head | ((int)from + pawn_dirs[s][1]);
+            if (holds_enemy<s>(cell[pawn_dirs[s][0]])) (out++)->move = head | ((int)from + pawn_dirs[s][0]);
+            if (holds_enemy<s>(cell[pawn_dirs[s][1]])) (out++)->move = head | ((int)from + pawn_dirs[s][1]);
         }
     }
     return out;
@@ -157,19 +165,19 @@ static_assert(relative_rank[0][0x60] == 6 && relative_rank[1][0x10] == 6);
 
 template <int s>
 static inline move_entry* add_captures(move_entry* out) {
-    constexpr int xs = s ^ 1, base = 0xb0 | (s << 3);
+    constexpr int base = 0xb0 | (s << 3);
     const unsigned k = king_square(s);
-    if (king_may_capture<s>(board + k)) out = add_king_captures(out, board + k, (int)(k << 8) | move_capture, xs);
+    if (king_may_capture<s>(board + k)) out = add_king_captures<s>(out, board + k, (int)(k << 8) | move_capture);
     for (unsigned from = next_list[base | KNIGHT]; from <= 127; from = next_list[from])
         if (knight_may_capture<s>(board + from))
-            out = add_knight_captures(out, board + from, (int)(from << 8) | move_capture, xs);
+            out = add_knight_captures<s>(out, board + from, (int)(from << 8) | move_capture);
     for (unsigned from = next_list[base | BISHOP]; from <= 127; from = next_list[from])
-        out = add_bishop_captures(out, board + from, (int)(from << 8) | move_capture, xs);
+        out = add_bishop_captures<s>(out, board + from, (int)(from << 8) | move_capture);
     for (unsigned from = next_list[base | ROOK]; from <= 127; from = next_list[from])
-        out = add_rook_captures(out, board + from, (int)(from << 8) | move_capture, xs);
+        out = add_rook_captures<s>(out, board + from, (int)(from << 8) | move_capture);
     for (unsigned from = next_list[base | QUEEN]; from <= 127; from = next_list[from]) {
-        out = add_rook_captures(out, board + from, (int)(from << 8) | move_capture, xs);
-        out = add_bishop_captures(out, board + from, (int)(from << 8) | move_capture, xs);
+        out = add_rook_captures<s>(out, board + from, (int)(from << 8) | move_capture);
+        out = add_bishop_captures<s>(out, board + from, (int)(from << 8) | move_capture);
     }
     return add_pawn_captures<s>(out);
 }

@@ -4,6 +4,10 @@
 #include "movegen.h"
 
 uint8_t evasion_targets[128];
+// The last checker find_checkers met, and for a slider the step from the
+// king toward it (0 for a knight or pawn): with one checker, the marked
+// squares are those from it back to the king's neighbour.
+static int checker_square, checker_step;
 
 int find_checkers() {
     const int k = king_square(side), xs = xside;
@@ -15,6 +19,8 @@ int find_checkers() {
         if (board[t] == piece_of(KNIGHT, xs)) {
             evasion_targets[t]++;
             count++;
+            checker_square = t;
+            checker_step = 0;
         }
     }
     for (int pass = 0; pass < 2; pass++) {
@@ -27,6 +33,8 @@ int find_checkers() {
                 for (int t = k + d; t != e; t += d) evasion_targets[t & 127]++;
                 evasion_targets[e]++;
                 count++;
+                checker_square = e;
+                checker_step = d;
             }
         }
     }
@@ -35,12 +43,16 @@ int find_checkers() {
             if (board[k + d] == black_pawn) {
                 evasion_targets[k + d]++;
                 count++;
+                checker_square = k + d;
+                checker_step = 0;
             }
     } else {
         for (int d : {-15, -17})
             if (board[k + d] == white_pawn) {
                 evasion_targets[k + d]++;
                 count++;
+                checker_square = k + d;
+                checker_step = 0;
             }
     }
     return count;
@@ -114,6 +126,52 @@ static inline move_entry* add_knight_evasions(move_entry* out, const uint8_t* fr
 static_assert(knight_dirs[0] == 14 && knight_dirs[1] == 31 && knight_dirs[2] == 33 && knight_dirs[3] == 18 &&
               knight_dirs[4] == -14 && knight_dirs[5] == -31 && knight_dirs[6] == -33 && knight_dirs[7] == -18);
 
+// One pawn of colour s: its captures toward the a-file and the h-file (or
+// e.p. there), its push and double step, each onto a marked square.
+template <int s>
+static inline move_entry* add_pawn_evasions_from(move_entry* out, int from) {
+    constexpr int xs = s ^ 1, push = pawn_dirs[s][2], enemy_pawn = piece_of(PAWN, xs);
+    const int rr = relative_rank[s][from];
+    for (int c = 0; c < 2; c++) {
+        int t = from + pawn_dirs[s][c], v = board[t];
+        if ((v >> 3) == xs) {
+            if (evasion_targets[t]) {
+                out = add_pawn_move(out, (from << 8) | t | move_capture | move_pawn, rr == 6);
+            }
+        } else if (v == empty && t == enpassant && !evasion_targets[t] && board[t - push] == enemy_pawn) {
+            // the square behind a checking pawn is never marked
+            (out++)->move = (from << 8) | t | move_capture | move_ep | move_pawn;
+        }
+    }
+    int s1 = from + push;
+    if (board[s1] == empty) {
+        if (evasion_targets[s1]) {
+            out = add_pawn_move(out, (from << 8) | s1 | move_pawn, rr == 6);
+        }
+        int s2 = s1 + push;
+        if (rr == 1 && board[s2] == empty && evasion_targets[s2]) (out++)->move = (from << 8) | s2 | move_pawn;
+    }
+    return out;
+}
+
+// The pawns in list order. Without an e.p. square, a pawn short of its
+// seventh rank can only land on the three squares ahead of it or, from its
+// second rank, two ahead: most have none of them marked.
+template <int s>
+static inline move_entry* add_pawn_evasions(move_entry* out) {
+    constexpr int push = pawn_dirs[s][2], base = 0xb0 | (s << 3);
+    static_assert(pawn_dirs[s][0] + 1 == push && push + 1 == pawn_dirs[s][1]);
+    const bool ep = enpassant != no_ep_square;
+    for (int from = next_list[base | PAWN]; from <= 127; from = next_list[from]) {
+        const uint8_t* ahead = evasion_targets + from + pawn_dirs[s][0];
+        const bool short_of_seventh = s == 0 ? from < 0x60 : from >= 0x20;  // the three cells ahead on the table
+        const bool second = s == 0 ? from < 0x20 : from >= 0x60;
+        if (!ep && short_of_seventh && !(ahead[0] | ahead[1] | ahead[2]) && !(second && ahead[1 + push])) continue;
+        out = add_pawn_evasions_from<s>(out, from);
+    }
+    return out;
+}
+
 void generate_evasions() {
     move_entry* const first = move_list.data() + ply_info[ply].moves_start;
     move_entry* out = first;
@@ -131,42 +189,33 @@ void generate_evasions() {
         }
     }
 
-    if (count < 2) {
+    if (count == 1) {  // without a checker nothing is marked: only e.p. captures are left
+        // a piece walks only when some marked square lies on one of its lines
+        auto lines_up = [&](unsigned from, int bit) {
+            int t = checker_square;
+            do {
+                if (delta_table[t - (int)from].attack_mask & bit) return true;
+                t -= checker_step;
+            } while (checker_step && t != k);
+            return false;
+        };
         for (unsigned from = next_list[base | KNIGHT]; from <= 127; from = next_list[from])
-            out = add_knight_evasions(out, board + from, (int)(from << 8), xs);
+            if (lines_up(from, piece_attack_bit[KNIGHT]))
+                out = add_knight_evasions(out, board + from, (int)(from << 8), xs);
         for (unsigned from = next_list[base | BISHOP]; from <= 127; from = next_list[from])
-            out = add_bishop_evasions(out, board + from, (int)(from << 8), xs);
+            if (lines_up(from, piece_attack_bit[BISHOP]))
+                out = add_bishop_evasions(out, board + from, (int)(from << 8), xs);
         for (unsigned from = next_list[base | ROOK]; from <= 127; from = next_list[from])
-            out = add_rook_evasions(out, board + from, (int)(from << 8), xs);
+            if (lines_up(from, piece_attack_bit[ROOK]))
+                out = add_rook_evasions(out, board + from, (int)(from << 8), xs);
         for (unsigned from = next_list[base | QUEEN]; from <= 127; from = next_list[from]) {
+            if (!lines_up(from, piece_attack_bit[QUEEN])) continue;
             out = add_rook_evasions(out, board + from, (int)(from << 8), xs);
             out = add_bishop_evasions(out, board + from, (int)(from << 8), xs);
         }
-
-        const int* pd = pawn_dirs[s];
-        const int push = pd[2], enemy_pawn = piece_of(PAWN, xs);
-        for (int from = next_list[base | PAWN]; from <= 127; from = next_list[from]) {
-            const int rr = relative_rank[s][from];
-            for (int c = 0; c < 2; c++) {
-                int t = from + pd[c], v = board[t];
-                if ((v >> 3) == xs) {
-                    if (evasion_targets[t]) {
-                        out = add_pawn_move(out, (from << 8) | t | move_capture | move_pawn, rr == 6);
-                    }
-                } else if (v == empty && t == enpassant && !evasion_targets[t] && board[t - push] == enemy_pawn) {
-                    // the square behind a checking pawn is never marked
-                    (out++)->move = (from << 8) | t | move_capture | move_ep | move_pawn;
-                }
-            }
-            int s1 = from + push;
-            if (board[s1] == empty) {
-                if (evasion_targets[s1]) {
-                    out = add_pawn_move(out, (from << 8) | s1 | move_pawn, rr == 6);
-                }
-                int s2 = s1 + push;
-                if (rr == 1 && board[s2] == empty && evasion_targets[s2]) (out++)->move = (from << 8) | s2 | move_pawn;
-            }
-        }
+    }
+    if (count < 2) {
+        out = s == 0 ? add_pawn_evasions<0>(out) : add_pawn_evasions<1>(out);
     }
 
     ply_info[ply + 1].moves_start = ply_info[ply].moves_start + (int)(out - first);

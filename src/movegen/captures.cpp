@@ -1,6 +1,3 @@
-#include <bit>
-#include <cstring>
-
 #include "movegen.h"
 
 // Captures and queen promotions for quiescence: king first, pawns last.
@@ -11,31 +8,6 @@ static inline int square_at(const uint8_t* cell) { return (int)(cell - board); }
 
 // Most stepping pieces have nothing to take: their target cells are first
 // read a word at a time, and only a piece with an enemy among them walks.
-static_assert(std::endian::native == std::endian::little, "cells are read as little-endian words");
-template <typename word>
-static inline word cells_at(const uint8_t* p) {
-    word w;
-    memcpy(&w, p, sizeof w);
-    return w;
-}
-// The bit that marks a cell of an enemy of s in enemy_cells, one per byte.
-template <int s>
-inline constexpr unsigned enemy_bit = s == 0 ? 0x08 : 0x80;
-// A cell holds a piece, empty or off_board: black pieces alone have bit 3,
-// and white ones alone are below 8 (8 or more, plus 0x78, sets bit 7; no
-// byte carries into the next).
-template <int s, typename word>
-static inline word enemy_cells(word w) {
-    constexpr word ones = (word)0x0101010101010101ull;
-    if constexpr (s == 0) return w & (word)(ones * 0x08);
-    else return ~(w + (word)(ones * 0x78)) & (word)(ones * 0x80);
-}
-static_assert(empty == 16 && off_board == 32 && white_king == 6 && black_pawn == 9);
-// The same test on one cell.
-template <int s>
-static inline bool holds_enemy(int v) {
-    return s == 0 ? (v & 0x08) != 0 : v < 8;
-}
 template <int s>
 static inline bool king_may_capture(const uint8_t* k) {
     const uint32_t lanes = 0x00ffffffu * enemy_bit<s>;  // three cells a row, the king's own never an enemy
@@ -50,13 +22,6 @@ static inline bool knight_may_capture(const uint8_t* n) {
     const uint32_t far = enemy_cells<s>(cells_at<uint32_t>(n + 31)) | enemy_cells<s>(cells_at<uint32_t>(n - 33));
     return ((near & (0x000000ff000000ffull * enemy_bit<s>)) | (far & (0x00ff00ffu * enemy_bit<s>))) != 0;
 }
-// the two cells a pawn of s takes on: bytes 0 and 2 of one word
-template <int s>
-static inline bool pawn_may_capture(const uint8_t* cell) {
-    static_assert(pawn_dirs[s][1] - pawn_dirs[s][0] == 2);
-    return (enemy_cells<s>(cells_at<uint32_t>(cell + pawn_dirs[s][0])) & (0x00ff00ffu * enemy_bit<s>)) != 0;
-}
-
 template <int s, int d>
 static inline move_entry* add_ray_capture(move_entry* out, const uint8_t* from, int head) {
     const uint8_t* t = from + d;

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "position/position.h"
 
@@ -145,6 +147,39 @@ inline int exposes_king_unmade(int m, const uint8_t* enemy_attacks = nullptr) {
     if ((v >> 3) != xside) return 0;
     const int kind = v & 7;
     return kind == QUEEN || kind == ((line.attack_mask & piece_attack_bit[BISHOP]) ? BISHOP : ROOK);
+}
+
+// ---- cells read a word at a time, for the generators' quick tests ----
+static_assert(std::endian::native == std::endian::little, "cells are read as little-endian words");
+template <typename word>
+inline word cells_at(const uint8_t* p) {
+    word w;
+    memcpy(&w, p, sizeof w);
+    return w;
+}
+// The bit that marks a cell of an enemy of s in enemy_cells, one per byte.
+template <int s>
+inline constexpr unsigned enemy_bit = s == 0 ? 0x08 : 0x80;
+// A cell holds a piece, empty or off_board: black pieces alone have bit 3,
+// and white ones alone are below 8 (8 or more, plus 0x78, sets bit 7; no
+// byte carries into the next).
+template <int s, typename word>
+inline word enemy_cells(word w) {
+    constexpr word ones = (word)0x0101010101010101ull;
+    if constexpr (s == 0) return w & (word)(ones * 0x08);
+    else return ~(w + (word)(ones * 0x78)) & (word)(ones * 0x80);
+}
+static_assert(empty == 16 && off_board == 32 && white_king == 6 && black_pawn == 9);
+// The same test on one cell.
+template <int s>
+inline bool holds_enemy(int v) {
+    return s == 0 ? (v & 0x08) != 0 : v < 8;
+}
+// the two cells a pawn of s takes on: bytes 0 and 2 of one word
+template <int s>
+inline bool pawn_may_capture(const uint8_t* cell) {
+    static_assert(pawn_dirs[s][1] - pawn_dirs[s][0] == 2);
+    return (enemy_cells<s>(cells_at<uint32_t>(cell + pawn_dirs[s][0])) & (0x00ff00ffu * enemy_bit<s>)) != 0;
 }
 
 // ---- generators: write the current ply's list, end in ply_info[ply + 1] ----

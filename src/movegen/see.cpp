@@ -73,13 +73,20 @@ void build_swap_table() {
     }
 }
 
+// what of the capturer's side is left to recapture once the piece of kind k has taken
+static constexpr std::array<unsigned, 8> others_mask = [] {
+    std::array<unsigned, 8> m{};
+    for (int k = 0; k < 7; k++) m[k] = ~(unsigned)attack_kind_bit[k] & 0xff;
+    return m;
+}();
+
 int quicksee(int move) {
-    int from = move_from(move), to = move_to(move), p = board[from];
-    int atks = attack_ptr[p >> 3][to], defs = attack_ptr[(p >> 3) ^ 1][to];
-    int captured = see_value[board[to]];
+    const unsigned from = (unsigned)move_from(move), to = (unsigned)move_to(move), p = board[from], c = p >> 3;
+    const unsigned atks = attack_ptr[c][to], defs = attack_ptr[c ^ 1][to];
+    const int captured = see_value[board[to]];
     // A queen-promotion push does not attack its own target: value it by what
     // stands there (nothing), as no exchange starts with it.
     if (atks == 0 || defs == 0) return captured;
-    int own = (atks - 1) & ~attack_kind_bit[p & 7];
+    const unsigned own = (atks - 1) & others_mask[p & 7];
     return captured - swap_table[(p & 7) - 1][defs * 256 + own];
 }

@@ -9,8 +9,12 @@ uint8_t evasion_targets[128];
 // squares are those from it back to the king's neighbour.
 static int checker_square, checker_step;
 
-int find_checkers() {
-    const int k = king_square(side), xs = xside;
+// Knights, then sliders along rook_dirs and bishop_dirs, then pawns; the
+// colour a constant, so that every loop has a fixed count and unrolls.
+template <int s>
+static int find_checkers_of() {
+    constexpr int xs = s ^ 1;
+    const int k = king_square(s);
     int count = 0;
     memset(evasion_targets, 0, sizeof evasion_targets);
 
@@ -23,40 +27,31 @@ int find_checkers() {
             checker_step = 0;
         }
     }
-    for (int pass = 0; pass < 2; pass++) {
-        const int* dirs = pass == 0 ? rook_dirs : bishop_dirs;
-        int slider = piece_of(pass == 0 ? ROOK : BISHOP, xs), q = piece_of(QUEEN, xs);
-        for (int i = 0; dirs[i]; i++) {
-            int d = dirs[i], e = k + d;
-            while (board[e] == empty) e += d;
-            if (board[e] == slider || board[e] == q) {
-                for (int t = k + d; t != e; t += d) evasion_targets[t & 127]++;
-                evasion_targets[e]++;
-                count++;
-                checker_square = e;
-                checker_step = d;
-            }
+    auto slide = [&](int d, int slider) {
+        int e = k + d;
+        while (board[e] == empty) e += d;
+        if (board[e] == slider || board[e] == piece_of(QUEEN, xs)) {
+            for (int t = k + d; t != e; t += d) evasion_targets[t & 127]++;
+            evasion_targets[e]++;
+            count++;
+            checker_square = e;
+            checker_step = d;
         }
-    }
-    if (side == 0) {
-        for (int d : {15, 17})
-            if (board[k + d] == black_pawn) {
-                evasion_targets[k + d]++;
-                count++;
-                checker_square = k + d;
-                checker_step = 0;
-            }
-    } else {
-        for (int d : {-15, -17})
-            if (board[k + d] == white_pawn) {
-                evasion_targets[k + d]++;
-                count++;
-                checker_square = k + d;
-                checker_step = 0;
-            }
-    }
+    };
+    for (int i = 0; i < 4; i++) slide(rook_dirs[i], piece_of(ROOK, xs));
+    for (int i = 0; i < 4; i++) slide(bishop_dirs[i], piece_of(BISHOP, xs));
+    for (int d : {pawn_dirs[s][0], pawn_dirs[s][1]})
+        if (board[k + d] == piece_of(PAWN, xs)) {
+            evasion_targets[k + d]++;
+            count++;
+            checker_square = k + d;
+            checker_step = 0;
+        }
     return count;
 }
+static_assert(rook_dirs[4] == 0 && bishop_dirs[4] == 0);
+
+int find_checkers() { return side == 0 ? find_checkers_of<0>() : find_checkers_of<1>(); }
 
 // A pawn move, or its four promotions (queen, knight, rook, bishop) onto the last rank.
 static inline move_entry* add_pawn_move(move_entry* out, int m, bool promotes) {

@@ -70,53 +70,56 @@ static inline int square_at(const uint8_t* cell) { return (int)(cell - board); }
 
 // A piece's moves onto the marked squares, walked by pointer as the other
 // generators walk (head: the from-square in place).
-template <int d>
-static inline move_entry* add_ray_evasions(move_entry* out, const uint8_t* from, int head, int xs) {
+template <int s, int d>
+static inline move_entry* add_ray_evasions(move_entry* out, const uint8_t* from, int head) {
     const uint8_t* t = from + d;
     for (; *t == empty; t += d)
         if (evasion_targets[square_at(t)]) (out++)->move = head | square_at(t);
-    if (of_colour(*t, xs) && evasion_targets[square_at(t)]) (out++)->move = head | square_at(t) | move_capture;
+    if (holds_enemy<s>(*t) && evasion_targets[square_at(t)]) (out++)->move = head | square_at(t) | move_capture;
     return out;
 }
 
 // rays in the order of bishop_dirs and rook_dirs (queen_dirs: rook's, then bishop's)
-static inline move_entry* add_bishop_evasions(move_entry* out, const uint8_t* from, int head, int xs) {
-    out = add_ray_evasions<15>(out, from, head, xs);
-    out = add_ray_evasions<17>(out, from, head, xs);
-    out = add_ray_evasions<-15>(out, from, head, xs);
-    return add_ray_evasions<-17>(out, from, head, xs);
+template <int s>
+static inline move_entry* add_bishop_evasions(move_entry* out, const uint8_t* from, int head) {
+    out = add_ray_evasions<s, 15>(out, from, head);
+    out = add_ray_evasions<s, 17>(out, from, head);
+    out = add_ray_evasions<s, -15>(out, from, head);
+    return add_ray_evasions<s, -17>(out, from, head);
 }
-static inline move_entry* add_rook_evasions(move_entry* out, const uint8_t* from, int head, int xs) {
-    out = add_ray_evasions<-1>(out, from, head, xs);
-    out = add_ray_evasions<1>(out, from, head, xs);
-    out = add_ray_evasions<16>(out, from, head, xs);
-    return add_ray_evasions<-16>(out, from, head, xs);
+template <int s>
+static inline move_entry* add_rook_evasions(move_entry* out, const uint8_t* from, int head) {
+    out = add_ray_evasions<s, -1>(out, from, head);
+    out = add_ray_evasions<s, 1>(out, from, head);
+    out = add_ray_evasions<s, 16>(out, from, head);
+    return add_ray_evasions<s, -16>(out, from, head);
 }
 static_assert(bishop_dirs[0] == 15 && bishop_dirs[1] == 17 && bishop_dirs[2] == -15 && bishop_dirs[3] == -17);
 static_assert(rook_dirs[0] == -1 && rook_dirs[1] == 1 && rook_dirs[2] == 16 && rook_dirs[3] == -16);
 static_assert(queen_dirs[0] == -1 && queen_dirs[3] == -16 && queen_dirs[4] == 15 && queen_dirs[7] == -17);
 
-template <int d>
-static inline move_entry* add_step_evasion(move_entry* out, const uint8_t* from, int head, int xs) {
+template <int s, int d>
+static inline move_entry* add_step_evasion(move_entry* out, const uint8_t* from, int head) {
     const int v = from[d], t = square_at(from) + d;
     if (v == empty) {
         if (evasion_targets[t]) (out++)->move = head | t;
-    } else if (of_colour(v, xs) && evasion_targets[t]) {
+    } else if (holds_enemy<s>(v) && evasion_targets[t]) {
         (out++)->move = head | t | move_capture;
     }
     return out;
 }
 
 // steps in the order of knight_dirs
-static inline move_entry* add_knight_evasions(move_entry* out, const uint8_t* from, int head, int xs) {
-    out = add_step_evasion<14>(out, from, head, xs);
-    out = add_step_evasion<31>(out, from, head, xs);
-    out = add_step_evasion<33>(out, from, head, xs);
-    out = add_step_evasion<18>(out, from, head, xs);
-    out = add_step_evasion<-14>(out, from, head, xs);
-    out = add_step_evasion<-31>(out, from, head, xs);
-    out = add_step_evasion<-33>(out, from, head, xs);
-    return add_step_evasion<-18>(out, from, head, xs);
+template <int s>
+static inline move_entry* add_knight_evasions(move_entry* out, const uint8_t* from, int head) {
+    out = add_step_evasion<s, 14>(out, from, head);
+    out = add_step_evasion<s, 31>(out, from, head);
+    out = add_step_evasion<s, 33>(out, from, head);
+    out = add_step_evasion<s, 18>(out, from, head);
+    out = add_step_evasion<s, -14>(out, from, head);
+    out = add_step_evasion<s, -31>(out, from, head);
+    out = add_step_evasion<s, -33>(out, from, head);
+    return add_step_evasion<s, -18>(out, from, head);
 }
 static_assert(knight_dirs[0] == 14 && knight_dirs[1] == 31 && knight_dirs[2] == 33 && knight_dirs[3] == 18 &&
               knight_dirs[4] == -14 && knight_dirs[5] == -31 && knight_dirs[6] == -33 && knight_dirs[7] == -18);
@@ -167,19 +170,18 @@ static inline move_entry* add_pawn_evasions(move_entry* out) {
     return out;
 }
 
-void generate_evasions() {
-    move_entry* const first = move_list.data() + ply_info[ply].moves_start;
-    move_entry* out = first;
-    const int s = side, xs = xside, base = 0xb0 | (s << 3);
-    const int count = find_checkers();
-    const uint8_t* enemy_attacks = attack_ptr[xs];
+template <int s>
+static inline move_entry* add_evasions(move_entry* out) {
+    constexpr int base = 0xb0 | (s << 3);
+    const int count = find_checkers_of<s>();
+    const uint8_t* enemy_attacks = attack_ptr[s ^ 1];
     const int k = king_square(s);
 
     for (int i = 0; i < 8; i++) {
         int t = k + king_dirs[i], v = board[t];
         if (v == empty) {
             if (!enemy_attacks[t]) (out++)->move = (k << 8) | t;
-        } else if ((v >> 3) == xs) {
+        } else if (holds_enemy<s>(v)) {
             if (!enemy_attacks[t]) (out++)->move = (k << 8) | t | move_capture;
         }
     }
@@ -196,22 +198,26 @@ void generate_evasions() {
         };
         for (unsigned from = next_list[base | KNIGHT]; from <= 127; from = next_list[from])
             if (lines_up(from, piece_attack_bit[KNIGHT]))
-                out = add_knight_evasions(out, board + from, (int)(from << 8), xs);
+                out = add_knight_evasions<s>(out, board + from, (int)(from << 8));
         for (unsigned from = next_list[base | BISHOP]; from <= 127; from = next_list[from])
             if (lines_up(from, piece_attack_bit[BISHOP]))
-                out = add_bishop_evasions(out, board + from, (int)(from << 8), xs);
+                out = add_bishop_evasions<s>(out, board + from, (int)(from << 8));
         for (unsigned from = next_list[base | ROOK]; from <= 127; from = next_list[from])
-            if (lines_up(from, piece_attack_bit[ROOK]))
-                out = add_rook_evasions(out, board + from, (int)(from << 8), xs);
+            if (lines_up(from, piece_attack_bit[ROOK])) out = add_rook_evasions<s>(out, board + from, (int)(from << 8));
         for (unsigned from = next_list[base | QUEEN]; from <= 127; from = next_list[from]) {
             if (!lines_up(from, piece_attack_bit[QUEEN])) continue;
-            out = add_rook_evasions(out, board + from, (int)(from << 8), xs);
-            out = add_bishop_evasions(out, board + from, (int)(from << 8), xs);
+            out = add_rook_evasions<s>(out, board + from, (int)(from << 8));
+            out = add_bishop_evasions<s>(out, board + from, (int)(from << 8));
         }
     }
     if (count < 2) {
-        out = s == 0 ? add_pawn_evasions<0>(out) : add_pawn_evasions<1>(out);
+        out = add_pawn_evasions<s>(out);
     }
+    return out;
+}
 
+void generate_evasions() {
+    move_entry* const first = move_list.data() + ply_info[ply].moves_start;
+    move_entry* const out = side == 0 ? add_evasions<0>(first) : add_evasions<1>(first);
     ply_info[ply + 1].moves_start = ply_info[ply].moves_start + (int)(out - first);
 }

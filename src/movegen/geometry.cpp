@@ -1,42 +1,6 @@
 #include <cstdlib>
-#include <cstring>
 
 #include "movegen.h"
-
-delta_entry delta_store[256];
-uint8_t king_distance[120];
-
-void build_delta_table() {
-    memset(delta_store, 0, sizeof delta_store);
-    for (int i = 0; knight_dirs[i]; i++) delta_table[knight_dirs[i]].attack_mask |= piece_attack_bit[KNIGHT];
-    for (int i = 0; king_dirs[i]; i++) delta_table[king_dirs[i]].attack_mask |= piece_attack_bit[KING];
-    delta_table[15].attack_mask |= piece_attack_bit[white_pawn];
-    delta_table[17].attack_mask |= piece_attack_bit[white_pawn];
-    delta_table[-15].attack_mask |= piece_attack_bit[black_pawn];
-    delta_table[-17].attack_mask |= piece_attack_bit[black_pawn];
-    for (int o = 0; o < 128; o++) {
-        if (!square_is_ok(o)) continue;
-        for (int i = 0; bishop_dirs[i]; i++)
-            for (int t = o + bishop_dirs[i]; square_is_ok(t); t += bishop_dirs[i]) {
-                delta_table[o - t].attack_mask |= piece_attack_bit[BISHOP] | piece_attack_bit[QUEEN];
-                delta_table[o - t].step = (int16_t)bishop_dirs[i];
-            }
-        for (int i = 0; rook_dirs[i]; i++)
-            for (int t = o + rook_dirs[i]; square_is_ok(t); t += rook_dirs[i]) {
-                delta_table[o - t].attack_mask |= piece_attack_bit[ROOK] | piece_attack_bit[QUEEN];
-                delta_table[o - t].step = (int16_t)rook_dirs[i];
-            }
-    }
-}
-
-void build_king_distance() {
-    for (int a = 0; a < 128; a++)
-        for (int b = 0; b < 128; b++) {
-            if (!square_is_ok(a) || !square_is_ok(b)) continue;
-            int df = abs((a & 15) - (b & 15)), dr = abs((a >> 4) - (b >> 4));
-            king_distance[abs(a - b)] = (uint8_t)(df > dr ? df : dr);
-        }
-}
 
 // A slider of code p on line with square attacks it when the first piece met
 // walking from square toward it is a piece of that code.

@@ -43,12 +43,42 @@ struct delta_entry {
     int16_t step;          // unit step from x toward y, for x - y on a line; else 0
 };
 static_assert(sizeof(delta_entry) == 4);
-extern delta_entry delta_store[256];
-inline constexpr delta_entry* delta_table = delta_store + 128;  // indexed -128..127
-extern uint8_t king_distance[120];                              // by |a - b| of two on-board squares
-
-void build_delta_table();
-void build_king_distance();
+inline constexpr std::array<delta_entry, 256> delta_store = [] {
+    std::array<delta_entry, 256> t{};
+    delta_entry* const e = t.data() + 128;
+    for (int i = 0; knight_dirs[i]; i++) e[knight_dirs[i]].attack_mask |= (uint16_t)piece_attack_bit[KNIGHT];
+    for (int i = 0; king_dirs[i]; i++) e[king_dirs[i]].attack_mask |= (uint16_t)piece_attack_bit[KING];
+    e[15].attack_mask |= (uint16_t)piece_attack_bit[white_pawn];
+    e[17].attack_mask |= (uint16_t)piece_attack_bit[white_pawn];
+    e[-15].attack_mask |= (uint16_t)piece_attack_bit[black_pawn];
+    e[-17].attack_mask |= (uint16_t)piece_attack_bit[black_pawn];
+    for (int o = 0; o < 128; o++) {
+        if (!square_is_ok(o)) continue;
+        for (int pass = 0; pass < 2; pass++) {
+            const int* dirs = pass == 0 ? bishop_dirs : rook_dirs;
+            const int bits = piece_attack_bit[pass == 0 ? BISHOP : ROOK] | piece_attack_bit[QUEEN];
+            for (int i = 0; dirs[i]; i++)
+                for (int sq = o + dirs[i]; square_is_ok(sq); sq += dirs[i]) {
+                    e[o - sq].attack_mask |= (uint16_t)bits;
+                    e[o - sq].step = (int16_t)dirs[i];
+                }
+        }
+    }
+    return t;
+}();
+inline constexpr const delta_entry* delta_table = delta_store.data() + 128;  // indexed -128..127
+// by |a - b| of two on-board squares
+inline constexpr std::array<uint8_t, 120> king_distance = [] {
+    std::array<uint8_t, 120> t{};
+    for (int a = 0; a < 128; a++)
+        for (int b = 0; b < 128; b++) {
+            if (!square_is_ok(a) || !square_is_ok(b)) continue;
+            const int df = (a & 15) - (b & 15), dr = (a >> 4) - (b >> 4), d = a - b;
+            const int f = df < 0 ? -df : df, r = dr < 0 ? -dr : dr;
+            t[d < 0 ? -d : d] = (uint8_t)(f > r ? f : r);
+        }
+    return t;
+}();
 int attacked(int by, int square);
 inline int in_check(int colour) { return attacked(colour ^ 1, king_square(colour)); }
 

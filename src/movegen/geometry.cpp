@@ -12,9 +12,10 @@ static inline bool line_attacks(int square, int from, int bit, int p) {
     return board[t] == p;
 }
 
-int attacked(int by, int square) {
-    assert((by == 0 || by == 1) && square_is_ok(square));
-    int base = 0xb0 | (by << 3);
+// The colour a constant, so that its list heads and pawn cells sit at fixed places.
+template <int by>
+static int attacked_by(int square) {
+    constexpr int base = 0xb0 | (by << 3);
     for (int n = next_list[base | KNIGHT]; n <= 127; n = next_list[n])
         if (delta_table[n - square].attack_mask == piece_attack_bit[KNIGHT]) return 1;
     for (int b = next_list[base | BISHOP]; b <= 127; b = next_list[b])
@@ -29,4 +30,9 @@ int attacked(int by, int square) {
         if (board[square - 15] == white_pawn || board[square - 17] == white_pawn) return 1;
     }
     return king_distance[abs(king_square(by) - square)] <= 1;
+}
+
+int attacked(int by, int square) {
+    assert((by == 0 || by == 1) && square_is_ok(square));
+    return by == 0 ? attacked_by<0>(square) : attacked_by<1>(square);
 }

@@ -2,6 +2,7 @@
 // detection, the exchange tables and quicksee.
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -434,6 +435,55 @@ TEST_F(EngineTest, GenerateCapturesOrder) {
     set_position("4k3/3p4/8/2P1P3/8/8/8/4K3 b - -");
     play("d7d5");
     EXPECT_EQ(generated(generate_captures), (std::vector<int>{0x704453, 0x704253}));
+}
+
+// A king, knight or pawn (short of its seventh rank) of either colour on
+// every square, with one enemy piece of each kind on each cell it takes on:
+// the capture is listed, and the list is the captures generate_moves gives.
+TEST_F(EngineTest, GenerateCapturesFindsEveryStep) {
+    struct {
+        char piece;
+        std::vector<int> steps;
+    } pieces[] = {
+        {'K', {-1, 1, 16, -16, 15, 17, -15, -17}}, {'N', {14, 31, 33, 18, -14, -31, -33, -18}}, {'P', {15, 17}},
+        {'k', {-1, 1, 16, -16, 15, 17, -15, -17}}, {'n', {14, 31, 33, 18, -14, -31, -33, -18}}, {'p', {-15, -17}},
+    };
+    const int corners[] = {0x00, 0x77, 0x07, 0x70, 0x33};
+    for (const auto& pc : pieces) {
+        const bool white = pc.piece < 'a', pawn = (pc.piece | 32) == 'p', king = (pc.piece | 32) == 'k';
+        for (int from = 0; from < 128; from++) {
+            if (!square_is_ok(from)) continue;
+            if (pawn && (white ? from < 0x10 || from >= 0x60 : from < 0x20 || from >= 0x70)) continue;
+            for (int d : pc.steps) {
+                const int to = from + d;
+                if (!square_is_ok(to)) continue;
+                for (char victim : std::string(white ? "pnbrq" : "PNBRQ")) {
+                    if ((victim | 32) == 'p' && (to < 0x10 || to >= 0x70)) continue;
+                    std::map<int, char> cells = {{from, pc.piece}, {to, victim}};
+                    for (char k : std::string(king ? (white ? "k" : "K") : "Kk"))
+                        for (int c : corners)
+                            if (!cells.count(c) && king_distance[abs(c - from)] > 1 && king_distance[abs(c - to)] > 1) {
+                                cells[c] = k;
+                                break;
+                            }
+                    auto letter = [&](int rank, int file) {
+                        auto it = cells.find(rank * 16 + file);
+                        return it == cells.end() ? '\0' : it->second;
+                    };
+                    const std::string fen = fen_placement(letter) + (white ? " w - -" : " b - -");
+                    SCOPED_TRACE(fen);
+                    set_position(fen.c_str());
+                    std::multiset<int> want;
+                    for (int m : generated(generate_moves))
+                        if (m & move_capture) want.insert(m);
+                    const std::vector<int> caps = generated(generate_captures);
+                    EXPECT_EQ(std::multiset<int>(caps.begin(), caps.end()), want);
+                    const int m = (from << 8) | to | move_capture | (pawn ? move_pawn : 0);
+                    EXPECT_EQ(std::count(caps.begin(), caps.end(), m), 1) << move_text(m);
+                }
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------- evasions

@@ -3,8 +3,6 @@
 #include "movegen/movegen.h"
 
 void init_engine() {
-    build_king_distance();
-    build_delta_table();
     build_swap_table();
     reset_engine();
 }

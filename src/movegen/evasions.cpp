@@ -4,9 +4,17 @@
 #include "movegen.h"
 
 uint8_t evasion_targets[128];
+// The last checker find_checkers met, and for a slider the step from the
+// king toward it (0 for a knight or pawn): with one checker, the marked
+// squares are those from it back to the king's neighbour.
+static int checker_square, checker_step;
 
-int find_checkers() {
-    const int k = king_square(side), xs = xside;
+// Knights, then sliders along rook_dirs and bishop_dirs, then pawns; the
+// colour a constant, so that every loop has a fixed count and unrolls.
+template <int s>
+static int find_checkers_of() {
+    constexpr int xs = s ^ 1;
+    const int k = king_square(s);
     int count = 0;
     memset(evasion_targets, 0, sizeof evasion_targets);
 
@@ -15,36 +23,35 @@ int find_checkers() {
         if (board[t] == piece_of(KNIGHT, xs)) {
             evasion_targets[t]++;
             count++;
+            checker_square = t;
+            checker_step = 0;
         }
     }
-    for (int pass = 0; pass < 2; pass++) {
-        const int* dirs = pass == 0 ? rook_dirs : bishop_dirs;
-        int slider = piece_of(pass == 0 ? ROOK : BISHOP, xs), q = piece_of(QUEEN, xs);
-        for (int i = 0; dirs[i]; i++) {
-            int d = dirs[i], e = k + d;
-            while (board[e] == empty) e += d;
-            if (board[e] == slider || board[e] == q) {
-                for (int t = k + d; t != e; t += d) evasion_targets[t & 127]++;
-                evasion_targets[e]++;
-                count++;
-            }
+    auto slide = [&](int d, int slider) {
+        int e = k + d;
+        while (board[e] == empty) e += d;
+        if (board[e] == slider || board[e] == piece_of(QUEEN, xs)) {
+            for (int t = k + d; t != e; t += d) evasion_targets[t & 127]++;
+            evasion_targets[e]++;
+            count++;
+            checker_square = e;
+            checker_step = d;
         }
-    }
-    if (side == 0) {
-        for (int d : {15, 17})
-            if (board[k + d] == black_pawn) {
-                evasion_targets[k + d]++;
-                count++;
-            }
-    } else {
-        for (int d : {-15, -17})
-            if (board[k + d] == white_pawn) {
-                evasion_targets[k + d]++;
-                count++;
-            }
-    }
+    };
+    for (int i = 0; i < 4; i++) slide(rook_dirs[i], piece_of(ROOK, xs));
+    for (int i = 0; i < 4; i++) slide(bishop_dirs[i], piece_of(BISHOP, xs));
+    for (int d : {pawn_dirs[s][0], pawn_dirs[s][1]})
+        if (board[k + d] == piece_of(PAWN, xs)) {
+            evasion_targets[k + d]++;
+            count++;
+            checker_square = k + d;
+            checker_step = 0;
+        }
     return count;
 }
+static_assert(rook_dirs[4] == 0 && bishop_dirs[4] == 0);
+
+int find_checkers() { return side == 0 ? find_checkers_of<0>() : find_checkers_of<1>(); }
 
 // A pawn move, or its four promotions (queen, knight, rook, bishop) onto the last rank.
 static inline move_entry* add_pawn_move(move_entry* out, int m, bool promotes) {
@@ -63,111 +70,154 @@ static inline int square_at(const uint8_t* cell) { return (int)(cell - board); }
 
 // A piece's moves onto the marked squares, walked by pointer as the other
 // generators walk (head: the from-square in place).
-template <int d>
-static inline move_entry* add_ray_evasions(move_entry* out, const uint8_t* from, int head, int xs) {
+template <int s, int d>
+static inline move_entry* add_ray_evasions(move_entry* out, const uint8_t* from, int head) {
     const uint8_t* t = from + d;
     for (; *t == empty; t += d)
         if (evasion_targets[square_at(t)]) (out++)->move = head | square_at(t);
-    if (of_colour(*t, xs) && evasion_targets[square_at(t)]) (out++)->move = head | square_at(t) | move_capture;
+    if (holds_enemy<s>(*t) && evasion_targets[square_at(t)]) (out++)->move = head | square_at(t) | move_capture;
     return out;
 }
 
 // rays in the order of bishop_dirs and rook_dirs (queen_dirs: rook's, then bishop's)
-static inline move_entry* add_bishop_evasions(move_entry* out, const uint8_t* from, int head, int xs) {
-    out = add_ray_evasions<15>(out, from, head, xs);
-    out = add_ray_evasions<17>(out, from, head, xs);
-    out = add_ray_evasions<-15>(out, from, head, xs);
-    return add_ray_evasions<-17>(out, from, head, xs);
+template <int s>
+static inline move_entry* add_bishop_evasions(move_entry* out, const uint8_t* from, int head) {
+    out = add_ray_evasions<s, 15>(out, from, head);
+    out = add_ray_evasions<s, 17>(out, from, head);
+    out = add_ray_evasions<s, -15>(out, from, head);
+    return add_ray_evasions<s, -17>(out, from, head);
 }
-static inline move_entry* add_rook_evasions(move_entry* out, const uint8_t* from, int head, int xs) {
-    out = add_ray_evasions<-1>(out, from, head, xs);
-    out = add_ray_evasions<1>(out, from, head, xs);
-    out = add_ray_evasions<16>(out, from, head, xs);
-    return add_ray_evasions<-16>(out, from, head, xs);
+template <int s>
+static inline move_entry* add_rook_evasions(move_entry* out, const uint8_t* from, int head) {
+    out = add_ray_evasions<s, -1>(out, from, head);
+    out = add_ray_evasions<s, 1>(out, from, head);
+    out = add_ray_evasions<s, 16>(out, from, head);
+    return add_ray_evasions<s, -16>(out, from, head);
 }
 static_assert(bishop_dirs[0] == 15 && bishop_dirs[1] == 17 && bishop_dirs[2] == -15 && bishop_dirs[3] == -17);
 static_assert(rook_dirs[0] == -1 && rook_dirs[1] == 1 && rook_dirs[2] == 16 && rook_dirs[3] == -16);
 static_assert(queen_dirs[0] == -1 && queen_dirs[3] == -16 && queen_dirs[4] == 15 && queen_dirs[7] == -17);
 
-template <int d>
-static inline move_entry* add_step_evasion(move_entry* out, const uint8_t* from, int head, int xs) {
+template <int s, int d>
+static inline move_entry* add_step_evasion(move_entry* out, const uint8_t* from, int head) {
     const int v = from[d], t = square_at(from) + d;
     if (v == empty) {
         if (evasion_targets[t]) (out++)->move = head | t;
-    } else if (of_colour(v, xs) && evasion_targets[t]) {
+    } else if (holds_enemy<s>(v) && evasion_targets[t]) {
         (out++)->move = head | t | move_capture;
     }
     return out;
 }
 
 // steps in the order of knight_dirs
-static inline move_entry* add_knight_evasions(move_entry* out, const uint8_t* from, int head, int xs) {
-    out = add_step_evasion<14>(out, from, head, xs);
-    out = add_step_evasion<31>(out, from, head, xs);
-    out = add_step_evasion<33>(out, from, head, xs);
-    out = add_step_evasion<18>(out, from, head, xs);
-    out = add_step_evasion<-14>(out, from, head, xs);
-    out = add_step_evasion<-31>(out, from, head, xs);
-    out = add_step_evasion<-33>(out, from, head, xs);
-    return add_step_evasion<-18>(out, from, head, xs);
+template <int s>
+static inline move_entry* add_knight_evasions(move_entry* out, const uint8_t* from, int head) {
+    out = add_step_evasion<s, 14>(out, from, head);
+    out = add_step_evasion<s, 31>(out, from, head);
+    out = add_step_evasion<s, 33>(out, from, head);
+    out = add_step_evasion<s, 18>(out, from, head);
+    out = add_step_evasion<s, -14>(out, from, head);
+    out = add_step_evasion<s, -31>(out, from, head);
+    out = add_step_evasion<s, -33>(out, from, head);
+    return add_step_evasion<s, -18>(out, from, head);
 }
 static_assert(knight_dirs[0] == 14 && knight_dirs[1] == 31 && knight_dirs[2] == 33 && knight_dirs[3] == 18 &&
               knight_dirs[4] == -14 && knight_dirs[5] == -31 && knight_dirs[6] == -33 && knight_dirs[7] == -18);
 
-void generate_evasions() {
-    move_entry* const first = move_list.data() + ply_info[ply].moves_start;
-    move_entry* out = first;
-    const int s = side, xs = xside, base = 0xb0 | (s << 3);
-    const int count = find_checkers();
-    const uint8_t* enemy_attacks = attack_ptr[xs];
+// One pawn of colour s: its captures toward the a-file and the h-file (or
+// e.p. there), its push and double step, each onto a marked square.
+template <int s>
+static inline move_entry* add_pawn_evasions_from(move_entry* out, int from) {
+    constexpr int xs = s ^ 1, push = pawn_dirs[s][2], enemy_pawn = piece_of(PAWN, xs);
+    const int rr = relative_rank[s][from];
+    for (int c = 0; c < 2; c++) {
+        int t = from + pawn_dirs[s][c], v = board[t];
+        if ((v >> 3) == xs) {
+            if (evasion_targets[t]) {
+                out = add_pawn_move(out, (from << 8) | t | move_capture | move_pawn, rr == 6);
+            }
+        } else if (v == empty && t == enpassant && !evasion_targets[t] && board[t - push] == enemy_pawn) {
+            // the square behind a checking pawn is never marked
+            (out++)->move = (from << 8) | t | move_capture | move_ep | move_pawn;
+        }
+    }
+    int s1 = from + push;
+    if (board[s1] == empty) {
+        if (evasion_targets[s1]) {
+            out = add_pawn_move(out, (from << 8) | s1 | move_pawn, rr == 6);
+        }
+        int s2 = s1 + push;
+        if (rr == 1 && board[s2] == empty && evasion_targets[s2]) (out++)->move = (from << 8) | s2 | move_pawn;
+    }
+    return out;
+}
+
+// The pawns in list order. Without an e.p. square, a pawn short of its
+// seventh rank can only land on the three squares ahead of it or, from its
+// second rank, two ahead: most have none of them marked.
+template <int s>
+static inline move_entry* add_pawn_evasions(move_entry* out) {
+    constexpr int push = pawn_dirs[s][2], base = 0xb0 | (s << 3);
+    static_assert(pawn_dirs[s][0] + 1 == push && push + 1 == pawn_dirs[s][1]);
+    const bool ep = enpassant != no_ep_square;
+    for (int from = next_list[base | PAWN]; from <= 127; from = next_list[from]) {
+        const uint8_t* ahead = evasion_targets + from + pawn_dirs[s][0];
+        const bool short_of_seventh = s == 0 ? from < 0x60 : from >= 0x20;  // the three cells ahead on the table
+        const bool second = s == 0 ? from < 0x20 : from >= 0x60;
+        if (!ep && short_of_seventh && !(ahead[0] | ahead[1] | ahead[2]) && !(second && ahead[1 + push])) continue;
+        out = add_pawn_evasions_from<s>(out, from);
+    }
+    return out;
+}
+
+template <int s>
+static inline move_entry* add_evasions(move_entry* out) {
+    constexpr int base = 0xb0 | (s << 3);
+    const int count = find_checkers_of<s>();
+    const uint8_t* enemy_attacks = attack_ptr[s ^ 1];
     const int k = king_square(s);
 
     for (int i = 0; i < 8; i++) {
         int t = k + king_dirs[i], v = board[t];
         if (v == empty) {
             if (!enemy_attacks[t]) (out++)->move = (k << 8) | t;
-        } else if ((v >> 3) == xs) {
+        } else if (holds_enemy<s>(v)) {
             if (!enemy_attacks[t]) (out++)->move = (k << 8) | t | move_capture;
         }
     }
 
-    if (count < 2) {
+    if (count == 1) {  // without a checker nothing is marked: only e.p. captures are left
+        // a piece walks only when some marked square lies on one of its lines
+        auto lines_up = [&](unsigned from, int bit) {
+            int t = checker_square;
+            do {
+                if (delta_table[t - (int)from].attack_mask & bit) return true;
+                t -= checker_step;
+            } while (checker_step && t != k);
+            return false;
+        };
         for (unsigned from = next_list[base | KNIGHT]; from <= 127; from = next_list[from])
-            out = add_knight_evasions(out, board + from, (int)(from << 8), xs);
+            if (lines_up(from, piece_attack_bit[KNIGHT]))
+                out = add_knight_evasions<s>(out, board + from, (int)(from << 8));
         for (unsigned from = next_list[base | BISHOP]; from <= 127; from = next_list[from])
-            out = add_bishop_evasions(out, board + from, (int)(from << 8), xs);
+            if (lines_up(from, piece_attack_bit[BISHOP]))
+                out = add_bishop_evasions<s>(out, board + from, (int)(from << 8));
         for (unsigned from = next_list[base | ROOK]; from <= 127; from = next_list[from])
-            out = add_rook_evasions(out, board + from, (int)(from << 8), xs);
+            if (lines_up(from, piece_attack_bit[ROOK])) out = add_rook_evasions<s>(out, board + from, (int)(from << 8));
         for (unsigned from = next_list[base | QUEEN]; from <= 127; from = next_list[from]) {
-            out = add_rook_evasions(out, board + from, (int)(from << 8), xs);
-            out = add_bishop_evasions(out, board + from, (int)(from << 8), xs);
-        }
-
-        const int* pd = pawn_dirs[s];
-        const int push = pd[2], enemy_pawn = piece_of(PAWN, xs);
-        for (int from = next_list[base | PAWN]; from <= 127; from = next_list[from]) {
-            const int rr = relative_rank[s][from];
-            for (int c = 0; c < 2; c++) {
-                int t = from + pd[c], v = board[t];
-                if ((v >> 3) == xs) {
-                    if (evasion_targets[t]) {
-                        out = add_pawn_move(out, (from << 8) | t | move_capture | move_pawn, rr == 6);
-                    }
-                } else if (v == empty && t == enpassant && !evasion_targets[t] && board[t - push] == enemy_pawn) {
-                    // the square behind a checking pawn is never marked
-                    (out++)->move = (from << 8) | t | move_capture | move_ep | move_pawn;
-                }
-            }
-            int s1 = from + push;
-            if (board[s1] == empty) {
-                if (evasion_targets[s1]) {
-                    out = add_pawn_move(out, (from << 8) | s1 | move_pawn, rr == 6);
-                }
-                int s2 = s1 + push;
-                if (rr == 1 && board[s2] == empty && evasion_targets[s2]) (out++)->move = (from << 8) | s2 | move_pawn;
-            }
+            if (!lines_up(from, piece_attack_bit[QUEEN])) continue;
+            out = add_rook_evasions<s>(out, board + from, (int)(from << 8));
+            out = add_bishop_evasions<s>(out, board + from, (int)(from << 8));
         }
     }
+    if (count < 2) {
+        out = add_pawn_evasions<s>(out);
+    }
+    return out;
+}
 
+void generate_evasions() {
+    move_entry* const first = move_list.data() + ply_info[ply].moves_start;
+    move_entry* const out = side == 0 ? add_evasions<0>(first) : add_evasions<1>(first);
     ply_info[ply + 1].moves_start = ply_info[ply].moves_start + (int)(out - first);
 }

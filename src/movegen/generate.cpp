@@ -15,93 +15,127 @@ static inline move_entry* add_promotions(move_entry* out, int base) {
 static inline int square_at(const uint8_t* cell) { return (int)(cell - board); }
 
 // head: the from-square in place, as every move of the piece carries it
-template <int d>
-static inline move_entry* add_ray_moves(move_entry* out, const uint8_t* from, int head, int xs) {
+template <int s, int d>
+static inline move_entry* add_ray_moves(move_entry* out, const uint8_t* from, int head) {
     const uint8_t* t = from + d;
     for (; *t == empty; t += d) (out++)->move = head | square_at(t);
-    if (of_colour(*t, xs)) (out++)->move = head | square_at(t) | move_capture;
+    if (holds_enemy<s>(*t)) (out++)->move = head | square_at(t) | move_capture;
     return out;
 }
 
 // rays in the order of bishop_dirs and rook_dirs (queen_dirs: rook's, then bishop's)
-static inline move_entry* add_bishop_moves(move_entry* out, const uint8_t* from, int head, int xs) {
-    out = add_ray_moves<15>(out, from, head, xs);
-    out = add_ray_moves<17>(out, from, head, xs);
-    out = add_ray_moves<-15>(out, from, head, xs);
-    return add_ray_moves<-17>(out, from, head, xs);
+template <int s>
+static inline move_entry* add_bishop_moves(move_entry* out, const uint8_t* from, int head) {
+    out = add_ray_moves<s, 15>(out, from, head);
+    out = add_ray_moves<s, 17>(out, from, head);
+    out = add_ray_moves<s, -15>(out, from, head);
+    return add_ray_moves<s, -17>(out, from, head);
 }
-static inline move_entry* add_rook_moves(move_entry* out, const uint8_t* from, int head, int xs) {
-    out = add_ray_moves<-1>(out, from, head, xs);
-    out = add_ray_moves<1>(out, from, head, xs);
-    out = add_ray_moves<16>(out, from, head, xs);
-    return add_ray_moves<-16>(out, from, head, xs);
+template <int s>
+static inline move_entry* add_rook_moves(move_entry* out, const uint8_t* from, int head) {
+    out = add_ray_moves<s, -1>(out, from, head);
+    out = add_ray_moves<s, 1>(out, from, head);
+    out = add_ray_moves<s, 16>(out, from, head);
+    return add_ray_moves<s, -16>(out, from, head);
 }
 static_assert(bishop_dirs[0] == 15 && bishop_dirs[1] == 17 && bishop_dirs[2] == -15 && bishop_dirs[3] == -17);
 static_assert(rook_dirs[0] == -1 && rook_dirs[1] == 1 && rook_dirs[2] == 16 && rook_dirs[3] == -16);
 static_assert(queen_dirs[0] == -1 && queen_dirs[3] == -16 && queen_dirs[4] == 15 && queen_dirs[7] == -17);
 
-template <int d>
-static inline move_entry* add_step_move(move_entry* out, const uint8_t* from, int head, int xs) {
+template <int s, int d>
+static inline move_entry* add_step_move(move_entry* out, const uint8_t* from, int head) {
     const int v = from[d];
     if (v == empty) (out++)->move = head | (square_at(from) + d);
-    else if (of_colour(v, xs)) (out++)->move = head | (square_at(from) + d) | move_capture;
+    else if (holds_enemy<s>(v)) (out++)->move = head | (square_at(from) + d) | move_capture;
     return out;
 }
 
 // steps in the order of king_dirs and knight_dirs
-static inline move_entry* add_king_moves(move_entry* out, const uint8_t* from, int head, int xs) {
-    out = add_step_move<-1>(out, from, head, xs);
-    out = add_step_move<1>(out, from, head, xs);
-    out = add_step_move<16>(out, from, head, xs);
-    out = add_step_move<-16>(out, from, head, xs);
-    out = add_step_move<15>(out, from, head, xs);
-    out = add_step_move<17>(out, from, head, xs);
-    out = add_step_move<-15>(out, from, head, xs);
-    return add_step_move<-17>(out, from, head, xs);
+template <int s>
+static inline move_entry* add_king_moves(move_entry* out, const uint8_t* from, int head) {
+    out = add_step_move<s, -1>(out, from, head);
+    out = add_step_move<s, 1>(out, from, head);
+    out = add_step_move<s, 16>(out, from, head);
+    out = add_step_move<s, -16>(out, from, head);
+    out = add_step_move<s, 15>(out, from, head);
+    out = add_step_move<s, 17>(out, from, head);
+    out = add_step_move<s, -15>(out, from, head);
+    return add_step_move<s, -17>(out, from, head);
 }
-static inline move_entry* add_knight_moves(move_entry* out, const uint8_t* from, int head, int xs) {
-    out = add_step_move<14>(out, from, head, xs);
-    out = add_step_move<31>(out, from, head, xs);
-    out = add_step_move<33>(out, from, head, xs);
-    out = add_step_move<18>(out, from, head, xs);
-    out = add_step_move<-14>(out, from, head, xs);
-    out = add_step_move<-31>(out, from, head, xs);
-    out = add_step_move<-33>(out, from, head, xs);
-    return add_step_move<-18>(out, from, head, xs);
+template <int s>
+static inline move_entry* add_knight_moves(move_entry* out, const uint8_t* from, int head) {
+    out = add_step_move<s, 14>(out, from, head);
+    out = add_step_move<s, 31>(out, from, head);
+    out = add_step_move<s, 33>(out, from, head);
+    out = add_step_move<s, 18>(out, from, head);
+    out = add_step_move<s, -14>(out, from, head);
+    out = add_step_move<s, -31>(out, from, head);
+    out = add_step_move<s, -33>(out, from, head);
+    return add_step_move<s, -18>(out, from, head);
 }
 static_assert(king_dirs[0] == -1 && king_dirs[1] == 1 && king_dirs[2] == 16 && king_dirs[3] == -16 &&
               king_dirs[4] == 15 && king_dirs[5] == 17 && king_dirs[6] == -15 && king_dirs[7] == -17);
 static_assert(knight_dirs[0] == 14 && knight_dirs[1] == 31 && knight_dirs[2] == 33 && knight_dirs[3] == 18 &&
               knight_dirs[4] == -14 && knight_dirs[5] == -31 && knight_dirs[6] == -33 && knight_dirs[7] == -18);
 
-// Pawns of colour s, each in list order: capture toward the a-file, toward
-// the h-file (or e.p. there), then the push and the double step.
+// A pawn of colour s in list order: capture toward the a-file, toward the
+// h-file (or e.p. there), then the push and the double step.
 template <int s>
-static inline move_entry* add_pawn_moves(move_entry* out) {
+static inline move_entry* add_pawn_moves_from(move_entry* out, unsigned from) {
     constexpr int xs = s ^ 1, push = pawn_dirs[s][2], enemy_pawn = piece_of(PAWN, xs);
     constexpr int second = s == 0 ? 1 : 6, seventh = s == 0 ? 6 : 1;  // relative ranks 1 and 6
     const int ep = enpassant;
-    for (unsigned from = next_list[0xb0 | piece_of(PAWN, s)]; from <= 127; from = next_list[from]) {
+    const uint8_t* cell = board + from;
+    const int head = (int)(from << 8) | move_pawn, rank = (int)(from >> 4);
+    for (int d : {pawn_dirs[s][0], pawn_dirs[s][1]}) {
+        const int v = cell[d], t = (int)from + d;
+        if (of_colour(v, xs)) {
+            if (rank == seventh) out = add_promotions(out, head | t | move_capture);
+            else (out++)->move = head | t | move_capture;
+        } else if (t == ep && v == empty && cell[d - push] == enemy_pawn) {
+            // only where the pawn that passed really stands behind the square
+            (out++)->move = head | t | move_capture | move_ep;
+        }
+    }
+    if (cell[push] == empty) {
+        const int t = (int)from + push;
+        if (rank == seventh) {
+            out = add_promotions(out, head | t);
+        } else {
+            (out++)->move = head | t;
+            if (rank == second && cell[2 * push] == empty) (out++)->move = head | (t + push);
+        }
+    }
+    return out;
+}
+
+// Pawns of colour s in list order. Without an e.p. square, a pawn short of
+// its seventh rank has no promotion, and most have nothing to take.
+template <int s>
+static inline move_entry* add_pawn_moves(move_entry* out) {
+    constexpr int push = pawn_dirs[s][2];
+    const unsigned first = next_list[0xb0 | piece_of(PAWN, s)];
+    if (enpassant != no_ep_square) {
+        for (unsigned from = first; from <= 127; from = next_list[from]) out = add_pawn_moves_from<s>(out, from);
+        return out;
+    }
+    for (unsigned from = first; from <= 127; from = next_list[from]) {
         const uint8_t* cell = board + from;
-        const int head = (int)(from << 8) | move_pawn, rank = (int)(from >> 4);
-        for (int d : {pawn_dirs[s][0], pawn_dirs[s][1]}) {
-            const int v = cell[d], t = (int)from + d;
-            if (of_colour(v, xs)) {
-                if (rank == seventh) out = add_promotions(out, head | t | move_capture);
-                else (out++)->move = head | t | move_capture;
-            } else if (t == ep && v == empty && cell[d - push] == enemy_pawn) {
-                // only where the pawn that passed really stands behind the square
-                (out++)->move = head | t | move_capture | move_ep;
-            }
+        if (s == 0 ? from >= 0x60 : from < 0x20) {
+            out = add_pawn_moves_from<s>(out, from);
+            continue;
+        }
+        const int head = (int)(from << 8) | move_pawn;
+        if (pawn_may_capture<s>(cell)) {
+            if (holds_enemy<s>(cell[pawn_dirs[s][0]]))
+                (out++)->move = head | ((int)from + pawn_dirs[s][0]) | move_capture;
+            if (holds_enemy<s>(cell[pawn_dirs[s][1]]))
+                (out++)->move = head | ((int)from + pawn_dirs[s][1]) | move_capture;
         }
         if (cell[push] == empty) {
-            const int t = (int)from + push;
-            if (rank == seventh) {
-                out = add_promotions(out, head | t);
-            } else {
-                (out++)->move = head | t;
-                if (rank == second && cell[2 * push] == empty) (out++)->move = head | (t + push);
-            }
+            (out++)->move = head | ((int)from + push);
+            if ((int)(from >> 4) == (s == 0 ? 1 : 6) && cell[2 * push] == empty)  // from relative rank 1
+                (out++)->move = head | ((int)from + 2 * push);
         }
     }
     return out;
@@ -109,17 +143,16 @@ static inline move_entry* add_pawn_moves(move_entry* out) {
 static_assert(relative_rank[0][0x10] == 1 && relative_rank[1][0x60] == 1);
 static_assert(relative_rank[0][0x60] == 6 && relative_rank[1][0x10] == 6);
 
-void generate_moves() {
-    move_entry* const first = move_list.data() + ply_info[ply].moves_start;
-    move_entry* out = first;
-    const int s = side, xs = xside, base = 0xb0 | (s << 3);
+template <int s>
+static inline move_entry* add_moves(move_entry* out) {
+    constexpr int base = 0xb0 | (s << 3);
 
     const unsigned k = king_square(s);
-    out = add_king_moves(out, board + k, (int)(k << 8), xs);
+    out = add_king_moves<s>(out, board + k, (int)(k << 8));
 
     // Castling also needs the king and the rook on their squares: rights read
     // from a FEN need not be backed by the pieces.
-    if (s == 0) {
+    if constexpr (s == 0) {
         if ((castle & castle_white_king) && board[5] == empty && board[6] == empty && board[4] == white_king &&
             board[7] == white_rook && !attacked(1, 4) && !attacked(1, 5))
             (out++)->move = move_castle | 0x0406;
@@ -135,18 +168,23 @@ void generate_moves() {
             (out++)->move = move_castle | 0x7472;
     }
 
-    out = s == 0 ? add_pawn_moves<0>(out) : add_pawn_moves<1>(out);
+    out = add_pawn_moves<s>(out);
 
     for (unsigned from = next_list[base | KNIGHT]; from <= 127; from = next_list[from])
-        out = add_knight_moves(out, board + from, (int)(from << 8), xs);
+        out = add_knight_moves<s>(out, board + from, (int)(from << 8));
     for (unsigned from = next_list[base | BISHOP]; from <= 127; from = next_list[from])
-        out = add_bishop_moves(out, board + from, (int)(from << 8), xs);
+        out = add_bishop_moves<s>(out, board + from, (int)(from << 8));
     for (unsigned from = next_list[base | ROOK]; from <= 127; from = next_list[from])
-        out = add_rook_moves(out, board + from, (int)(from << 8), xs);
+        out = add_rook_moves<s>(out, board + from, (int)(from << 8));
     for (unsigned from = next_list[base | QUEEN]; from <= 127; from = next_list[from]) {
-        out = add_rook_moves(out, board + from, (int)(from << 8), xs);
-        out = add_bishop_moves(out, board + from, (int)(from << 8), xs);
+        out = add_rook_moves<s>(out, board + from, (int)(from << 8));
+        out = add_bishop_moves<s>(out, board + from, (int)(from << 8));
     }
+    return out;
+}
 
+void generate_moves() {
+    move_entry* const first = move_list.data() + ply_info[ply].moves_start;
+    move_entry* const out = side == 0 ? add_moves<0>(first) : add_moves<1>(first);
     ply_info[ply + 1].moves_start = ply_info[ply].moves_start + (int)(out - first);
 }

@@ -1,42 +1,6 @@
 #include <cstdlib>
-#include <cstring>
 
 #include "movegen.h"
-
-delta_entry delta_store[256];
-uint8_t king_distance[120];
-
-void build_delta_table() {
-    memset(delta_store, 0, sizeof delta_store);
-    for (int i = 0; knight_dirs[i]; i++) delta_table[knight_dirs[i]].attack_mask |= piece_attack_bit[KNIGHT];
-    for (int i = 0; king_dirs[i]; i++) delta_table[king_dirs[i]].attack_mask |= piece_attack_bit[KING];
-    delta_table[15].attack_mask |= piece_attack_bit[white_pawn];
-    delta_table[17].attack_mask |= piece_attack_bit[white_pawn];
-    delta_table[-15].attack_mask |= piece_attack_bit[black_pawn];
-    delta_table[-17].attack_mask |= piece_attack_bit[black_pawn];
-    for (int o = 0; o < 128; o++) {
-        if (!square_is_ok(o)) continue;
-        for (int i = 0; bishop_dirs[i]; i++)
-            for (int t = o + bishop_dirs[i]; square_is_ok(t); t += bishop_dirs[i]) {
-                delta_table[o - t].attack_mask |= piece_attack_bit[BISHOP] | piece_attack_bit[QUEEN];
-                delta_table[o - t].step = (int16_t)bishop_dirs[i];
-            }
-        for (int i = 0; rook_dirs[i]; i++)
-            for (int t = o + rook_dirs[i]; square_is_ok(t); t += rook_dirs[i]) {
-                delta_table[o - t].attack_mask |= piece_attack_bit[ROOK] | piece_attack_bit[QUEEN];
-                delta_table[o - t].step = (int16_t)rook_dirs[i];
-            }
-    }
-}
-
-void build_king_distance() {
-    for (int a = 0; a < 128; a++)
-        for (int b = 0; b < 128; b++) {
-            if (!square_is_ok(a) || !square_is_ok(b)) continue;
-            int df = abs((a & 15) - (b & 15)), dr = abs((a >> 4) - (b >> 4));
-            king_distance[abs(a - b)] = (uint8_t)(df > dr ? df : dr);
-        }
-}
 
 // A slider of code p on line with square attacks it when the first piece met
 // walking from square toward it is a piece of that code.
@@ -48,9 +12,10 @@ static inline bool line_attacks(int square, int from, int bit, int p) {
     return board[t] == p;
 }
 
-int attacked(int by, int square) {
-    assert((by == 0 || by == 1) && square_is_ok(square));
-    int base = 0xb0 | (by << 3);
+// The colour a constant, so that its list heads and pawn cells sit at fixed places.
+template <int by>
+static int attacked_by(int square) {
+    constexpr int base = 0xb0 | (by << 3);
     for (int n = next_list[base | KNIGHT]; n <= 127; n = next_list[n])
         if (delta_table[n - square].attack_mask == piece_attack_bit[KNIGHT]) return 1;
     for (int b = next_list[base | BISHOP]; b <= 127; b = next_list[b])
@@ -65,4 +30,9 @@ int attacked(int by, int square) {
         if (board[square - 15] == white_pawn || board[square - 17] == white_pawn) return 1;
     }
     return king_distance[abs(king_square(by) - square)] <= 1;
+}
+
+int attacked(int by, int square) {
+    assert((by == 0 || by == 1) && square_is_ok(square));
+    return by == 0 ? attacked_by<0>(square) : attacked_by<1>(square);
 }

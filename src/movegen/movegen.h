@@ -2,8 +2,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "position/position.h"
 
@@ -41,12 +43,42 @@ struct delta_entry {
     int16_t step;          // unit step from x toward y, for x - y on a line; else 0
 };
 static_assert(sizeof(delta_entry) == 4);
-extern delta_entry delta_store[256];
-inline constexpr delta_entry* delta_table = delta_store + 128;  // indexed -128..127
-extern uint8_t king_distance[120];                              // by |a - b| of two on-board squares
-
-void build_delta_table();
-void build_king_distance();
+inline constexpr std::array<delta_entry, 256> delta_store = [] {
+    std::array<delta_entry, 256> t{};
+    delta_entry* const e = t.data() + 128;
+    for (int i = 0; knight_dirs[i]; i++) e[knight_dirs[i]].attack_mask |= (uint16_t)piece_attack_bit[KNIGHT];
+    for (int i = 0; king_dirs[i]; i++) e[king_dirs[i]].attack_mask |= (uint16_t)piece_attack_bit[KING];
+    e[15].attack_mask |= (uint16_t)piece_attack_bit[white_pawn];
+    e[17].attack_mask |= (uint16_t)piece_attack_bit[white_pawn];
+    e[-15].attack_mask |= (uint16_t)piece_attack_bit[black_pawn];
+    e[-17].attack_mask |= (uint16_t)piece_attack_bit[black_pawn];
+    for (int o = 0; o < 128; o++) {
+        if (!square_is_ok(o)) continue;
+        for (int pass = 0; pass < 2; pass++) {
+            const int* dirs = pass == 0 ? bishop_dirs : rook_dirs;
+            const int bits = piece_attack_bit[pass == 0 ? BISHOP : ROOK] | piece_attack_bit[QUEEN];
+            for (int i = 0; dirs[i]; i++)
+                for (int sq = o + dirs[i]; square_is_ok(sq); sq += dirs[i]) {
+                    e[o - sq].attack_mask |= (uint16_t)bits;
+                    e[o - sq].step = (int16_t)dirs[i];
+                }
+        }
+    }
+    return t;
+}();
+inline constexpr const delta_entry* delta_table = delta_store.data() + 128;  // indexed -128..127
+// by |a - b| of two on-board squares
+inline constexpr std::array<uint8_t, 120> king_distance = [] {
+    std::array<uint8_t, 120> t{};
+    for (int a = 0; a < 128; a++)
+        for (int b = 0; b < 128; b++) {
+            if (!square_is_ok(a) || !square_is_ok(b)) continue;
+            const int df = (a & 15) - (b & 15), dr = (a >> 4) - (b >> 4), d = a - b;
+            const int f = df < 0 ? -df : df, r = dr < 0 ? -dr : dr;
+            t[d < 0 ? -d : d] = (uint8_t)(f > r ? f : r);
+        }
+    return t;
+}();
 int attacked(int by, int square);
 inline int in_check(int colour) { return attacked(colour ^ 1, king_square(colour)); }
 
@@ -145,6 +177,39 @@ inline int exposes_king_unmade(int m, const uint8_t* enemy_attacks = nullptr) {
     if ((v >> 3) != xside) return 0;
     const int kind = v & 7;
     return kind == QUEEN || kind == ((line.attack_mask & piece_attack_bit[BISHOP]) ? BISHOP : ROOK);
+}
+
+// ---- cells read a word at a time, for the generators' quick tests ----
+static_assert(std::endian::native == std::endian::little, "cells are read as little-endian words");
+template <typename word>
+inline word cells_at(const uint8_t* p) {
+    word w;
+    memcpy(&w, p, sizeof w);
+    return w;
+}
+// The bit that marks a cell of an enemy of s in enemy_cells, one per byte.
+template <int s>
+inline constexpr unsigned enemy_bit = s == 0 ? 0x08 : 0x80;
+// A cell holds a piece, empty or off_board: black pieces alone have bit 3,
+// and white ones alone are below 8 (8 or more, plus 0x78, sets bit 7; no
+// byte carries into the next).
+template <int s, typename word>
+inline word enemy_cells(word w) {
+    constexpr word ones = (word)0x0101010101010101ull;
+    if constexpr (s == 0) return w & (word)(ones * 0x08);
+    else return ~(w + (word)(ones * 0x78)) & (word)(ones * 0x80);
+}
+static_assert(empty == 16 && off_board == 32 && white_king == 6 && black_pawn == 9);
+// The same test on one cell.
+template <int s>
+inline bool holds_enemy(int v) {
+    return s == 0 ? (v & 0x08) != 0 : v < 8;
+}
+// the two cells a pawn of s takes on: bytes 0 and 2 of one word
+template <int s>
+inline bool pawn_may_capture(const uint8_t* cell) {
+    static_assert(pawn_dirs[s][1] - pawn_dirs[s][0] == 2);
+    return (enemy_cells<s>(cells_at<uint32_t>(cell + pawn_dirs[s][0])) & (0x00ff00ffu * enemy_bit<s>)) != 0;
 }
 
 // ---- generators: write the current ply's list, end in ply_info[ply + 1] ----

@@ -36,41 +36,57 @@ int swap_gain(int x, int y, int v) {
     return g > 0 ? g : 0;
 }
 
-// Fills the table as swap_gain would, but bottom-up: an entry for bytes
-// (hi, lo) reads only the entry (lo, next_attackers[hi]) of the slice of
-// the capturer's value, whose two counts add up to one less. That entry
-// is the same for every target value, so it is read once for all five.
+// Fills the table as swap_gain would, bottom-up. An entry for bytes (hi, lo)
+// is the target's value less what the capture it starts hands back: with no
+// capturer left on the other side (lo's count 0) nothing, else the entry
+// (lo, next_attackers[hi]) for a target of hi's least value, whose two counts
+// add up to one less. That second figure, the same for every target, is built
+// first for all bytes in the king's slice, each by the same rule from one of
+// the smaller sum; the slices are then a saturating subtraction row by row,
+// the king's last, in place.
 void build_swap_table() {
     build_attacker_tables();
-    auto slice_of_value = [](int v) { return v == 1 ? 0 : v == 3 ? 1 : v == 5 ? 3 : v == 10 ? 4 : 5; };
-    static constexpr int slices[5] = {0, 1, 3, 4, 5};  // values 1, 3, 5, 10, 100; slice 2 copies 1
-    for (int sum = 0; sum <= 14; sum++)
+    uint8_t* const after = swap_table[5];
+    for (int sum = 1; sum <= 14; sum++)
         for (int chi = 1; chi <= 7; chi++) {  // no capturer left (count 0): gain 0, as the table starts
-            int clo = sum - chi;
+            const int clo = sum - chi;
             if (clo < 0 || clo > 7) continue;
             for (int hk = 0; hk < 32; hk++) {
-                const int hi = hk << 3 | chi;
-                const uint8_t* reply = swap_table[slice_of_value(least_attacker_value[hi])] + next_attackers[hi];
+                const int hi = hk << 3 | chi, v = least_attacker_value[hi];
+                const uint8_t* reply = after + next_attackers[hi] + clo * 256;  // (lo, next) for lo = lk << 3 | clo
+                uint8_t* out = after + hi * 256 + clo;
                 for (int lk = 0; lk < 32; lk++) {
-                    const int lo = lk << 3 | clo, i = hi * 256 + lo;
-                    const int after = clo == 0 ? 0 : reply[lo * 256];  // no defender: the target is won
-                    for (int t : slices) {
-                        const int g = see_value[t + 1] - after;
-                        swap_table[t][i] = (uint8_t)(g > 0 ? g : 0);
-                    }
+                    const int g = clo == 0 ? 0 : v - reply[lk * 2048];  // no defender: the target is won
+                    out[lk * 8] = (uint8_t)(g > 0 ? g : 0);
                 }
             }
         }
-    memcpy(swap_table[2], swap_table[1], sizeof swap_table[1]);
+    for (int t = 0; t < 6; t++) {
+        const uint8_t v = (uint8_t)see_value[t + 1];
+        for (int hi = 0; hi < 256; hi++) {
+            uint8_t* row = swap_table[t] + hi * 256;
+            const uint8_t* back = after + hi * 256;
+            if ((hi & 7) == 0) memset(row, 0, 256);
+            else
+                for (int lo = 0; lo < 256; lo++) row[lo] = (uint8_t)(back[lo] < v ? v - back[lo] : 0);
+        }
+    }
 }
 
+// what of the capturer's side is left to recapture once the piece of kind k has taken
+static constexpr std::array<unsigned, 8> others_mask = [] {
+    std::array<unsigned, 8> m{};
+    for (int k = 0; k < 7; k++) m[k] = ~(unsigned)attack_kind_bit[k] & 0xff;
+    return m;
+}();
+
 int quicksee(int move) {
-    int from = move_from(move), to = move_to(move), p = board[from];
-    int atks = attack_ptr[p >> 3][to], defs = attack_ptr[(p >> 3) ^ 1][to];
-    int captured = see_value[board[to]];
+    const unsigned from = (unsigned)move_from(move), to = (unsigned)move_to(move), p = board[from], c = p >> 3;
+    const unsigned atks = attack_ptr[c][to], defs = attack_ptr[c ^ 1][to];
+    const int captured = see_value[board[to]];
     // A queen-promotion push does not attack its own target: value it by what
     // stands there (nothing), as no exchange starts with it.
     if (atks == 0 || defs == 0) return captured;
-    int own = (atks - 1) & ~attack_kind_bit[p & 7];
+    const unsigned own = (atks - 1) & others_mask[p & 7];
     return captured - swap_table[(p & 7) - 1][defs * 256 + own];
 }

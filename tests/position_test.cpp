@@ -587,10 +587,11 @@ TEST_F(EngineTest, MakeUnmakeCases) {
         EXPECT_EQ(xside, before.xside ^ 1);
         EXPECT_EQ(total_ply, before.total_ply + 1);
         EXPECT_EQ(ply_info[ply0].captured, c.captured);
-        EXPECT_EQ(ply_info[ply0].saved_key, before.hash_key);
-        EXPECT_EQ(ply_info[ply0].saved_castle, before.castle);
-        EXPECT_EQ(ply_info[ply0].saved_enpassant, before.enpassant);
-        EXPECT_EQ(ply_info[ply0].saved_fifty, before.fifty);
+        EXPECT_EQ(ply_info[ply0].saved.hash_key, before.hash_key);
+        EXPECT_EQ(ply_info[ply0].saved.castle, before.castle);
+        EXPECT_EQ(ply_info[ply0].saved.enpassant, before.enpassant);
+        EXPECT_EQ(ply_info[ply0].saved.fifty, before.fifty);
+        EXPECT_EQ(ply_info[ply0].saved.pawn_key, before.pawn_key);
         EXPECT_EQ(ply_info[ply].material, material0 + c.material_change);
         EXPECT_EQ(ply_info[ply].material, compute_material());
         EXPECT_EQ(game_history[total_ply].move, m);

@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include "position.h"
 
 // Rook of a castling move, by the king's to-square: from, to, code.
@@ -32,56 +34,56 @@ static constexpr std::array<std::array<uint8_t, 128>, 2> rights_kept = [] {
 static constexpr const std::array<uint8_t, 128>& rights_kept_from = rights_kept[0];
 static constexpr const std::array<uint8_t, 128>& rights_kept_to = rights_kept[1];
 
+// The fields used after the first board write are read before it: a byte
+// store may alias any global, so reads after it would be loads again. The
+// mover's colour is that of the moved piece, p >> 3.
 void make_move(int m) {
     assert(square_is_ok(move_from(m)) && square_is_ok(move_to(m)));
     [[maybe_unused]] const uint64_t drift = debug_key_drift();
-    ply_record& r = ply_info[ply];
-    int from = move_from(m), to = move_to(m), s = side;
-
-    r.saved_key = hash_key;
-    r.saved_pawn_key = pawn_key;
-    r.saved_fifty = fifty;
-    r.saved_castle = castle;
-    r.saved_enpassant = enpassant;
-    r.captured = board[to];
-    ply++;
-
+    const int at = ply;
+    ply_record& r = ply_info[at];
+    r.saved = position;
+    const int from = move_from(m), to = move_to(m), p = board[from], rights = castle;
+    int captured = board[to], material = r.material;
+    uint64_t key = hash_key ^ side_key ^ piece_keys[p * 128 + from];
+    ply = at + 1;
     enpassant = no_ep_square;
     fifty = (m & (move_capture | move_pawn)) ? 0 : fifty + 1;
-    int p = board[from];
-    uint64_t key = hash_key ^ side_key ^ piece_keys[p * 128 + from];
-    int material = r.material;
+    side ^= 1;
+    xside ^= 1;
+    const int n = ++total_ply;
 
     if (m & move_capture) {
+        int e = to;
         if (m & move_ep) {
-            int e = s == 0 ? to - 16 : to + 16;
-            list_remove(e);
-            r.captured = s == 0 ? black_pawn : white_pawn;
+            e = p == white_pawn ? to - 16 : to + 16;
+            captured = p ^ 8;  // the other side's pawn
             board[e] = empty;
-            key ^= piece_keys[r.captured * 128 + e];
-            pawn_key ^= piece_keys[r.captured * 128 + e];
-        } else {
-            list_remove(to);
-            key ^= piece_keys[r.captured * 128 + to];
-            if ((r.captured & 7) == PAWN) pawn_key ^= piece_keys[r.captured * 128 + to];
         }
-        material -= piece_value[r.captured];
+        list_remove(e);
+        const uint64_t taken = piece_keys[captured * 128 + e];
+        key ^= taken;
+        if ((captured & 7) == PAWN) pawn_key ^= taken;
+        material -= piece_value[captured];
     }
+    r.captured = captured;
 
     int q = p;
     if (m & promo_mask) {
-        q = piece_of(promo_kind[(m >> 16) & 15], s);
-        board[to] = q;
+        q = promo_kind[(m >> 16) & 15] | (p & 8);
         list_remove(from);
         list_insert(to, q);
         material += piece_value[q] - piece_value[PAWN];
     } else {
-        board[to] = p;
         list_move(from, to);
     }
-    key ^= piece_keys[q * 128 + to];
-    if ((p & 7) == PAWN) pawn_key ^= piece_keys[p * 128 + from] ^ (q == p ? piece_keys[p * 128 + to] : 0);
+    board[to] = q;
     board[from] = empty;
+    key ^= piece_keys[q * 128 + to];
+    if ((p & 7) == PAWN) {
+        pawn_key ^= piece_keys[p * 128 + from] ^ (q == p ? piece_keys[p * 128 + to] : 0);
+        if (abs(to - from) == 32) enpassant = (from + to) >> 1;  // a double step
+    }
 
     if (m & move_castle) {
         castle_rook cr = castling_rook(to);
@@ -91,65 +93,42 @@ void make_move(int m) {
         key ^= piece_keys[cr.code * 128 + cr.from] ^ piece_keys[cr.code * 128 + cr.to];
     }
 
-    if (board[to] == white_pawn && to == from + 32) enpassant = from + 16;
-    else if (board[to] == black_pawn && to == from - 32) enpassant = from - 16;
-
-    if (castle) {
-        castle &= rights_kept_from[from] & rights_kept_to[to];
-        if (castle != r.saved_castle) key ^= castle_keys[r.saved_castle] ^ castle_keys[castle];
+    if (rights) {
+        const int kept = rights & rights_kept_from[from] & rights_kept_to[to];
+        key ^= castle_keys[rights] ^ castle_keys[kept];
+        castle = kept;
     }
     hash_key = key;
-    ply_info[ply].material = material;
-
-    side ^= 1;
-    xside ^= 1;
-    total_ply++;
-    game_history[total_ply] = {m, hash_key};
+    ply_info[at + 1].material = material;
+    game_history[n] = {m, key};
     assert(position_is_ok(drift));
 }
 
 void unmake_move(int m) {
     assert(square_is_ok(move_from(m)) && square_is_ok(move_to(m)));
     [[maybe_unused]] const uint64_t drift = debug_key_drift();
-    side ^= 1;
-    xside ^= 1;
-    ply--;
-    total_ply--;
-    const ply_record& r = ply_info[ply];
-    int from = move_from(m), to = move_to(m), s = side;
+    const int at = ply - 1;
+    const ply_record& r = ply_info[at];
+    static_cast<game_state&>(position) = r.saved;
+    ply = at;
+    const int from = move_from(m), to = move_to(m), captured = r.captured, x = board[to];
 
-    hash_key = r.saved_key;
-    pawn_key = r.saved_pawn_key;
-    enpassant = r.saved_enpassant;
-    castle = r.saved_castle;
-    fifty = r.saved_fifty;
-
-    int x = board[to];
-    board[to] = empty;
     if (m & promo_mask) {
         list_remove(to);
-        list_insert(from, piece_of(PAWN, s));
-        board[from] = piece_of(PAWN, s);
+        list_insert(from, PAWN | (x & 8));
+        board[from] = PAWN | (x & 8);
     } else {
         list_move(to, from);
         board[from] = x;
     }
+    board[to] = empty;
 
     if (m & move_capture) {
-        if (m & move_ep) {
-            // by the mover, not by the rank: an e.p. square read from a FEN
-            // need not lie on the sixth or third rank
-            if (s == 0) {
-                list_insert(to - 16, black_pawn);
-                board[to - 16] = black_pawn;
-            } else {
-                list_insert(to + 16, white_pawn);
-                board[to + 16] = white_pawn;
-            }
-        } else {
-            board[to] = r.captured;
-            list_insert(to, r.captured);
-        }
+        // by the mover, not by the rank: an e.p. square read from a FEN
+        // need not lie on the sixth or third rank
+        const int e = !(m & move_ep) ? to : x == white_pawn ? to - 16 : to + 16;
+        board[e] = captured;
+        list_insert(e, captured);
     }
 
     if (m & move_castle) {
@@ -163,19 +142,17 @@ void unmake_move(int m) {
 
 void make_null_move() {
     [[maybe_unused]] const uint64_t drift = debug_key_drift();
-    ply_record& r = ply_info[ply];
-    ply_info[ply + 1].material = r.material;
-    ply++;
-    r.saved_key = hash_key;
+    const int at = ply;
+    ply_record& r = ply_info[at];
+    r.saved = position;
+    r.captured = 0;
+    ply_info[at + 1].material = r.material;
+    ply_info[at + 1].moves_start = r.moves_start;
+    ply = at + 1;
     hash_key ^= side_key;
-    r.saved_fifty = fifty;
     fifty++;
     total_ply++;
     game_history[total_ply] = {0, hash_key};
-    r.saved_enpassant = enpassant;
-    r.saved_castle = castle;
-    r.captured = 0;
-    ply_info[ply].moves_start = r.moves_start;
     enpassant = no_ep_square;
     side ^= 1;
     xside ^= 1;
@@ -185,13 +162,6 @@ void make_null_move() {
 void unmake_null_move() {
     [[maybe_unused]] const uint64_t drift = debug_key_drift();
     ply--;
-    const ply_record& r = ply_info[ply];
-    hash_key = r.saved_key;
-    enpassant = r.saved_enpassant;
-    castle = r.saved_castle;
-    fifty = r.saved_fifty;
-    total_ply--;
-    side ^= 1;
-    xside ^= 1;
+    static_cast<game_state&>(position) = ply_info[ply].saved;
     assert(position_is_ok(drift));
 }

@@ -139,7 +139,8 @@ struct move_entry {
     int32_t score;
 };
 
-struct ply_record {
+// 128 bytes: a record's address is ply shifted, with no multiply.
+struct alignas(128) ply_record {
     int32_t material;  // all pieces but kings, by piece_value
     int32_t extension;
     int32_t pawns[2], knights[2], bishops[2], rooks[2], queens[2], pieces[2];
@@ -149,6 +150,7 @@ struct ply_record {
     int32_t captured;     // board value on the captured square; empty if none; 0 for null
     game_state saved;     // before the move made from this ply
 };
+static_assert(sizeof(ply_record) == 128);
 
 struct history_entry {
     int32_t move;

@@ -147,6 +147,7 @@ struct alignas(128) ply_record {
     int32_t killer1, killer2, mate_killer;
     int32_t moves_start;  // index into move_list
     int32_t moves_last;   // last live entry, kept by move ordering
+    int32_t pick_bound;   // no live entry scores more: the last pick's score, or the scorer's best
     int32_t captured;     // board value on the captured square; empty if none; 0 for null
     game_state saved;     // before the move made from this ply
 };

@@ -40,6 +40,7 @@ int score_moves(int hash_move) {
         }
     }
     r.moves_last = end - 1;
+    r.pick_bound = best_score;
     return best;
 }
 
@@ -62,6 +63,7 @@ int score_captures() {
         }
     }
     r.moves_last = end - 1;
+    r.pick_bound = best_score;
     return best;
 }
 
@@ -70,6 +72,7 @@ int score_captures() {
 int take_move(int i) {
     ply_record& r = ply_info[ply];
     const int last = r.moves_last, m = move_list[i].move;
+    r.pick_bound = move_list[i].score;
     move_list[i] = move_list[last];
     move_list[last] = {m, -1};
     r.moves_last = last - 1;
@@ -77,16 +80,19 @@ int take_move(int i) {
 }
 
 // Hands out the best-scored entry (the nearest to the start among equals),
-// parking it behind the shrinking end of the list with score -1.
+// parking it behind the shrinking end of the list with score -1. Picks come
+// in falling score order, so the first entry that scores pick_bound is the
+// best: the scan stops there.
 int pick_move() {
     ply_record& r = ply_info[ply];
-    const int first = r.moves_start, last = r.moves_last;
+    const int first = r.moves_start, last = r.moves_last, bound = r.pick_bound;
     if (first > last) return 0;
     int best = -1, best_score = -1;
     for (int i = first; i <= last; i++)
         if (move_list[i].score > best_score) {
             best_score = move_list[i].score;
             best = i;
+            if (best_score >= bound) break;
         }
     return best < 0 ? 0 : take_move(best);
 }

@@ -323,6 +323,9 @@ INSTANTIATE_TEST_SUITE_P(
                                "a1a5", 400000},
                     order_case{"NoHistoryYet", all_moves, "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "a1a5", nullptr, nullptr,
                                "a1a6", "a1a7", 0},
+                    // a6 and a2 share the low six bits of the square number
+                    order_case{"ToTheSquareOfAKillerFourRanksAway", all_moves, "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "a1a6",
+                               nullptr, nullptr, "a1a2", nullptr, 0},
                     order_case{"CaptureListRookTakesDefendedPawn", captures, "4k3/8/2p5/3p4/8/8/8/3RK3 w - - 0 1",
                                "d1d5", nullptr, nullptr, nullptr, nullptr, -1},
                     order_case{"CaptureListRookTakesFreePawn", captures, "4k3/8/8/3p4/8/8/8/3RK3 w - - 0 1", "d1d5",

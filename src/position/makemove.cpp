@@ -34,12 +34,60 @@ static constexpr std::array<std::array<uint8_t, 128>, 2> rights_kept = [] {
 static constexpr const std::array<uint8_t, 128>& rights_kept_from = rights_kept[0];
 static constexpr const std::array<uint8_t, 128>& rights_kept_to = rights_kept[1];
 
+// The common moves, each made without the tests for the others: a step of
+// a piece (no pawn, no castling), a pawn's step or double step that does not
+// promote, a capture that is neither e.p. nor a promotion. Every field is
+// written before the board, whose byte stores may alias any of them.
+enum simple_move { piece_step, pawn_step, plain_capture };
+template <simple_move kind>
+static inline void make_simple_move(int m) {
+    const int at = ply;
+    ply_record& r = ply_info[at];
+    r.saved = position;
+    const size_t from = (size_t)move_from(m), to = (size_t)move_to(m), p = board[from];
+    const int rights = castle;
+    const uint64_t moved = piece_keys[p * 128 + from] ^ piece_keys[p * 128 + to];
+    uint64_t key = hash_key ^ side_key ^ moved;
+    int captured = empty, material = r.material;
+    if constexpr (kind == plain_capture) {
+        captured = board[to];
+        const uint64_t taken = piece_keys[(size_t)captured * 128 + to];
+        key ^= taken;
+        uint64_t pawns = pawn_key;
+        if ((captured & 7) == PAWN) pawns ^= taken;
+        if ((p & 7) == PAWN) pawns ^= moved;
+        pawn_key = pawns;
+        material -= piece_value[captured];
+    } else if constexpr (kind == pawn_step) {
+        pawn_key ^= moved;
+    }
+    if (rights) {  // a pawn's too: a set-up position may have one on a corner
+        const int kept = rights & rights_kept_from[from] & rights_kept_to[to];
+        key ^= castle_keys[rights] ^ castle_keys[kept];
+        castle = kept;
+    }
+    hash_key = key;
+    ply = at + 1;
+    // a double step passes the square between
+    enpassant = kind == pawn_step && abs((int)to - (int)from) == 32 ? (int)(from + to) >> 1 : no_ep_square;
+    fifty = kind == piece_step ? fifty + 1 : 0;
+    side ^= 1;
+    xside ^= 1;
+    const int n = ++total_ply;
+    r.captured = captured;
+    ply_info[at + 1].material = material;
+    game_history[n] = {m, key};
+    board[to] = (uint8_t)p;
+    board[from] = empty;
+    if constexpr (kind == plain_capture) list_remove((int)to);
+    list_move((int)from, (int)to);
+}
+
 // The fields used after the first board write are read before it: a byte
 // store may alias any global, so reads after it would be loads again. The
-// mover's colour is that of the moved piece, p >> 3.
-void make_move(int m) {
-    assert(square_is_ok(move_from(m)) && square_is_ok(move_to(m)));
-    [[maybe_unused]] const uint64_t drift = debug_key_drift();
+// mover's colour is that of the moved piece, p >> 3. Out of line, so the
+// common moves keep their own registers.
+[[gnu::noinline]] static void make_other_move(int m) {
     const int at = ply;
     ply_record& r = ply_info[at];
     r.saved = position;
@@ -101,12 +149,35 @@ void make_move(int m) {
     hash_key = key;
     ply_info[at + 1].material = material;
     game_history[n] = {m, key};
+}
+
+void make_move(int m) {
+    assert(square_is_ok(move_from(m)) && square_is_ok(move_to(m)));
+    [[maybe_unused]] const uint64_t drift = debug_key_drift();
+    if (!(m & (move_capture | promo_mask | move_castle | move_pawn))) make_simple_move<piece_step>(m);
+    else if ((m & (move_capture | move_ep | promo_mask)) == move_capture) make_simple_move<plain_capture>(m);
+    else if ((m & (move_capture | promo_mask | move_pawn)) == move_pawn) make_simple_move<pawn_step>(m);
+    else make_other_move(m);
     assert(position_is_ok(drift));
 }
 
-void unmake_move(int m) {
-    assert(square_is_ok(move_from(m)) && square_is_ok(move_to(m)));
-    [[maybe_unused]] const uint64_t drift = debug_key_drift();
+// A move that is no capture, promotion or castling, or a capture that is
+// neither e.p. nor a promotion.
+template <bool capture>
+static inline void unmake_simple_move(int m) {
+    const int at = ply - 1;
+    const ply_record& r = ply_info[at];
+    static_cast<game_state&>(position) = r.saved;
+    ply = at;
+    const size_t from = (size_t)move_from(m), to = (size_t)move_to(m);
+    const int captured = capture ? r.captured : empty;
+    board[from] = board[to];
+    board[to] = (uint8_t)captured;
+    list_move((int)to, (int)from);
+    if constexpr (capture) list_insert((int)to, captured);
+}
+
+[[gnu::noinline]] static void unmake_other_move(int m) {
     const int at = ply - 1;
     const ply_record& r = ply_info[at];
     static_cast<game_state&>(position) = r.saved;
@@ -137,6 +208,14 @@ void unmake_move(int m) {
         board[cr.from] = cr.code;
         list_move(cr.to, cr.from);
     }
+}
+
+void unmake_move(int m) {
+    assert(square_is_ok(move_from(m)) && square_is_ok(move_to(m)));
+    [[maybe_unused]] const uint64_t drift = debug_key_drift();
+    if (!(m & (move_capture | promo_mask | move_castle))) unmake_simple_move<false>(m);
+    else if ((m & (move_capture | move_ep | promo_mask)) == move_capture) unmake_simple_move<true>(m);
+    else unmake_other_move(m);
     assert(position_is_ok(drift));
 }
 

@@ -2,13 +2,15 @@
 #include "movegen/movegen.h"
 #include "search.h"
 
-int quiesce(int alpha, int beta) {
+// The search's horizon has tested this position for a repetition already.
+template <bool repetition_tested>
+static inline int quiesce_node(int alpha, int beta) {
     if ((nodes & poll_mask) == 0) poll_search();
     if (stop_search) return 0;
     nodes++;
     pv_length[ply] = ply;
     if (ply > max_search_ply) return evaluate();
-    if (is_repetition()) return 0;
+    if (!repetition_tested && is_repetition()) return 0;
 
     const int stand_pat = evaluate();
     if (stand_pat >= beta) return stand_pat;
@@ -43,3 +45,6 @@ int quiesce(int alpha, int beta) {
     }
     return best;
 }
+
+int quiesce(int alpha, int beta) { return quiesce_node<false>(alpha, beta); }
+int quiesce_at_horizon(int alpha, int beta) { return quiesce_node<true>(alpha, beta); }

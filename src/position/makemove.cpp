@@ -79,7 +79,11 @@ static inline void make_simple_move(int m) {
     game_history[n] = {m, key};
     board[to] = (uint8_t)p;
     board[from] = empty;
-    if constexpr (kind == plain_capture) list_remove((int)to);
+    if constexpr (kind == plain_capture) {  // unhooked only: the mover's links overwrite its record
+        const int n = next_list[to], q = prev_list[to];
+        next_list[q] = (uint8_t)n;
+        prev_list[n] = (uint8_t)q;
+    }
     list_move((int)from, (int)to);
 }
 
@@ -173,8 +177,16 @@ static inline void unmake_simple_move(int m) {
     const int captured = capture ? r.captured : empty;
     board[from] = board[to];
     board[to] = (uint8_t)captured;
-    list_move((int)to, (int)from);
-    if constexpr (capture) list_insert((int)to, captured);
+    if constexpr (capture) {  // list_move but for clearing to's record, which the insert writes
+        const int n = next_list[to], q = prev_list[to];
+        next_list[from] = (uint8_t)n;
+        prev_list[from] = (uint8_t)q;
+        next_list[q] = (uint8_t)from;
+        prev_list[n] = (uint8_t)from;
+        list_insert((int)to, captured);
+    } else {
+        list_move((int)to, (int)from);
+    }
 }
 
 [[gnu::noinline]] static void unmake_other_move(int m) {

@@ -2,6 +2,10 @@
 #include "movegen/movegen.h"
 #include "search.h"
 
+// The moves of a node that did not stand pat. Out of line: the many nodes
+// that return before it save no registers for it.
+[[gnu::noinline]] static int quiesce_moves(int alpha, int beta, int stand_pat);
+
 // The search's horizon has tested this position for a repetition already.
 template <bool repetition_tested>
 static inline int quiesce_node(int alpha, int beta) {
@@ -15,7 +19,10 @@ static inline int quiesce_node(int alpha, int beta) {
     const int stand_pat = evaluate();
     if (stand_pat >= beta) return stand_pat;
     if (!move_room_ok()) return stand_pat;  // no room left in the move buffer: a leaf
+    return quiesce_moves(alpha, beta, stand_pat);
+}
 
+static int quiesce_moves(int alpha, int beta, int stand_pat) {
     // the evaluation's attack table answers in_check(side)
     const int checked = attack_ptr[xside][king_square(side)] != 0;
     int scored;

@@ -565,6 +565,10 @@ TEST_F(EngineTest, MakeUnmakeCases) {
         {"rook takes rook a8", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "", "a1a8", move_capture, 5, 192, 0, 12, -530,
          "4:h1 a8|12:h8", "4:h1 a1|12:a8 h8"},
         {"king leaves e1", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "", "e1e2", 0, 12, 192, 1, empty, 0, "6:e2", "6:e1"},
+        {"pawn takes pawn", "4k3/8/8/3p4/4P3/8/8/4K3 w - -", "", "e4d5", 0x500000, 0, 192, 0, 9, -100,
+         "1:d5|9:", "1:e4|9:d5"},
+        // a set-up position may leave a pawn on a corner with its right
+        {"pawn leaves a1", "4k3/8/8/8/8/8/8/P3K2R w KQ -", "", "a1a2", move_pawn, 1, 192, 0, empty, 0, "1:a2", "1:a1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -587,10 +591,11 @@ TEST_F(EngineTest, MakeUnmakeCases) {
         EXPECT_EQ(xside, before.xside ^ 1);
         EXPECT_EQ(total_ply, before.total_ply + 1);
         EXPECT_EQ(ply_info[ply0].captured, c.captured);
-        EXPECT_EQ(ply_info[ply0].saved_key, before.hash_key);
-        EXPECT_EQ(ply_info[ply0].saved_castle, before.castle);
-        EXPECT_EQ(ply_info[ply0].saved_enpassant, before.enpassant);
-        EXPECT_EQ(ply_info[ply0].saved_fifty, before.fifty);
+        EXPECT_EQ(ply_info[ply0].saved.hash_key, before.hash_key);
+        EXPECT_EQ(ply_info[ply0].saved.castle, before.castle);
+        EXPECT_EQ(ply_info[ply0].saved.enpassant, before.enpassant);
+        EXPECT_EQ(ply_info[ply0].saved.fifty, before.fifty);
+        EXPECT_EQ(ply_info[ply0].saved.pawn_key, before.pawn_key);
         EXPECT_EQ(ply_info[ply].material, material0 + c.material_change);
         EXPECT_EQ(ply_info[ply].material, compute_material());
         EXPECT_EQ(game_history[total_ply].move, m);

@@ -323,6 +323,9 @@ INSTANTIATE_TEST_SUITE_P(
                                "a1a5", 400000},
                     order_case{"NoHistoryYet", all_moves, "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "a1a5", nullptr, nullptr,
                                "a1a6", "a1a7", 0},
+                    // a6 and a2 share the low six bits of the square number
+                    order_case{"ToTheSquareOfAKillerFourRanksAway", all_moves, "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "a1a6",
+                               nullptr, nullptr, "a1a2", nullptr, 0},
                     order_case{"CaptureListRookTakesDefendedPawn", captures, "4k3/8/2p5/3p4/8/8/8/3RK3 w - - 0 1",
                                "d1d5", nullptr, nullptr, nullptr, nullptr, -1},
                     order_case{"CaptureListRookTakesFreePawn", captures, "4k3/8/8/3p4/8/8/8/3RK3 w - - 0 1", "d1d5",
@@ -378,6 +381,7 @@ static void load_list(int start, const std::vector<std::pair<int, int>>& entries
     for (size_t i = 0; i < entries.size(); i++) move_list[start + i] = {entries[i].first, entries[i].second};
     ply_info[1].moves_start = start + (int)entries.size();
     ply_info[0].moves_last = start + (int)entries.size() - 1;
+    ply_info[0].pick_bound = INT32_MAX;  // as a scorer leaves it, or above: no score is ruled out
 }
 
 TEST_F(SearchTest, PickMove) {
@@ -410,6 +414,50 @@ TEST_F(SearchTest, PickMove) {
     load_list(0, {{11, -1}, {22, 0}, {33, -1}});  // score 0 is still selectable
     EXPECT_EQ(pick_move(), 22);
     EXPECT_EQ(pick_move(), 0);
+}
+
+// After either scorer the picks are those of a full scan of the live
+// entries every time (the best score, the nearest to the start among
+// equals), with history counters that tie often.
+TEST_F(SearchTest, PicksAfterTheScorersFollowTheFullScan) {
+    struct pick_case {
+        const char* fen;
+        bool captures_only;
+    };
+    const pick_case cases[] = {
+        {start_position, false},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", false},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", true},  // losing ones too
+    };
+    for (const pick_case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        set_position(c.fen);
+        for (int f = 0; f < 128; f++)
+            for (int t = 0; t < 128; t++) history[side][f][t] = (uint32_t)((f ^ t) % 3);
+        max_hist = 3;
+        evaluate();
+        c.captures_only ? generate_captures() : generate_moves();
+        const int scored = c.captures_only ? score_captures() : score_moves(0);
+        std::vector<move_entry> live(move_list.begin() + ply_info[0].moves_start,
+                                     move_list.begin() + ply_info[1].moves_start);
+        auto full_scan = [&live] {
+            int best = -1, best_score = -1;
+            for (int i = 0; i < (int)live.size(); i++)
+                if (live[i].score > best_score) best_score = live[i].score, best = i;
+            if (best < 0) return 0;
+            const int m = live[best].move;
+            live[best] = live.back();
+            live.pop_back();
+            return m;
+        };
+        int picks = 0;
+        for (int m = first_pick(scored);; m = pick_move()) {
+            ASSERT_EQ(m, full_scan()) << "pick " << picks;
+            if (!m) break;
+            picks++;
+        }
+        EXPECT_GT(picks, 1);
+    }
 }
 
 TEST_F(SearchTest, UpdateHistory) {

@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include "position.h"
 
 // Rook of a castling move, by the king's to-square: from, to, code.
@@ -32,56 +34,108 @@ static constexpr std::array<std::array<uint8_t, 128>, 2> rights_kept = [] {
 static constexpr const std::array<uint8_t, 128>& rights_kept_from = rights_kept[0];
 static constexpr const std::array<uint8_t, 128>& rights_kept_to = rights_kept[1];
 
-void make_move(int m) {
-    assert(square_is_ok(move_from(m)) && square_is_ok(move_to(m)));
-    [[maybe_unused]] const uint64_t drift = debug_key_drift();
-    ply_record& r = ply_info[ply];
-    int from = move_from(m), to = move_to(m), s = side;
+// The common moves, each made without the tests for the others: a step of
+// a piece (no pawn, no castling), a pawn's step or double step that does not
+// promote, a capture that is neither e.p. nor a promotion. Every field is
+// written before the board, whose byte stores may alias any of them.
+enum simple_move { piece_step, pawn_step, plain_capture };
+template <simple_move kind>
+static inline void make_simple_move(int m) {
+    const int at = ply;
+    ply_record& r = ply_info[at];
+    r.saved = position;
+    const size_t from = (size_t)move_from(m), to = (size_t)move_to(m), p = board[from];
+    const int rights = castle;
+    const uint64_t moved = piece_keys[p * 128 + from] ^ piece_keys[p * 128 + to];
+    uint64_t key = hash_key ^ side_key ^ moved;
+    int captured = empty, material = r.material;
+    if constexpr (kind == plain_capture) {
+        captured = board[to];
+        const uint64_t taken = piece_keys[(size_t)captured * 128 + to];
+        key ^= taken;
+        uint64_t pawns = pawn_key;
+        if ((captured & 7) == PAWN) pawns ^= taken;
+        if ((p & 7) == PAWN) pawns ^= moved;
+        pawn_key = pawns;
+        material -= piece_value[captured];
+    } else if constexpr (kind == pawn_step) {
+        pawn_key ^= moved;
+    }
+    if (rights) {  // a pawn's too: a set-up position may have one on a corner
+        const int kept = rights & rights_kept_from[from] & rights_kept_to[to];
+        key ^= castle_keys[rights] ^ castle_keys[kept];
+        castle = kept;
+    }
+    hash_key = key;
+    ply = at + 1;
+    // a double step passes the square between
+    enpassant = kind == pawn_step && abs((int)to - (int)from) == 32 ? (int)(from + to) >> 1 : no_ep_square;
+    fifty = kind == piece_step ? fifty + 1 : 0;
+    side ^= 1;
+    xside ^= 1;
+    const int n = ++total_ply;
+    r.captured = captured;
+    ply_info[at + 1].material = material;
+    game_history[n] = {m, key};
+    board[to] = (uint8_t)p;
+    board[from] = empty;
+    if constexpr (kind == plain_capture) {  // unhooked only: the mover's links overwrite its record
+        const int n = next_list[to], q = prev_list[to];
+        next_list[q] = (uint8_t)n;
+        prev_list[n] = (uint8_t)q;
+    }
+    list_move((int)from, (int)to);
+}
 
-    r.saved_key = hash_key;
-    r.saved_pawn_key = pawn_key;
-    r.saved_fifty = fifty;
-    r.saved_castle = castle;
-    r.saved_enpassant = enpassant;
-    r.captured = board[to];
-    ply++;
-
+// The fields used after the first board write are read before it: a byte
+// store may alias any global, so reads after it would be loads again. The
+// mover's colour is that of the moved piece, p >> 3. Out of line, so the
+// common moves keep their own registers.
+[[gnu::noinline]] static void make_other_move(int m) {
+    const int at = ply;
+    ply_record& r = ply_info[at];
+    r.saved = position;
+    const int from = move_from(m), to = move_to(m), p = board[from], rights = castle;
+    int captured = board[to], material = r.material;
+    uint64_t key = hash_key ^ side_key ^ piece_keys[p * 128 + from];
+    ply = at + 1;
     enpassant = no_ep_square;
     fifty = (m & (move_capture | move_pawn)) ? 0 : fifty + 1;
-    int p = board[from];
-    uint64_t key = hash_key ^ side_key ^ piece_keys[p * 128 + from];
-    int material = r.material;
+    side ^= 1;
+    xside ^= 1;
+    const int n = ++total_ply;
 
     if (m & move_capture) {
+        int e = to;
         if (m & move_ep) {
-            int e = s == 0 ? to - 16 : to + 16;
-            list_remove(e);
-            r.captured = s == 0 ? black_pawn : white_pawn;
+            e = p == white_pawn ? to - 16 : to + 16;
+            captured = p ^ 8;  // the other side's pawn
             board[e] = empty;
-            key ^= piece_keys[r.captured * 128 + e];
-            pawn_key ^= piece_keys[r.captured * 128 + e];
-        } else {
-            list_remove(to);
-            key ^= piece_keys[r.captured * 128 + to];
-            if ((r.captured & 7) == PAWN) pawn_key ^= piece_keys[r.captured * 128 + to];
         }
-        material -= piece_value[r.captured];
+        list_remove(e);
+        const uint64_t taken = piece_keys[captured * 128 + e];
+        key ^= taken;
+        if ((captured & 7) == PAWN) pawn_key ^= taken;
+        material -= piece_value[captured];
     }
+    r.captured = captured;
 
     int q = p;
     if (m & promo_mask) {
-        q = piece_of(promo_kind[(m >> 16) & 15], s);
-        board[to] = q;
+        q = promo_kind[(m >> 16) & 15] | (p & 8);
         list_remove(from);
         list_insert(to, q);
         material += piece_value[q] - piece_value[PAWN];
     } else {
-        board[to] = p;
         list_move(from, to);
     }
-    key ^= piece_keys[q * 128 + to];
-    if ((p & 7) == PAWN) pawn_key ^= piece_keys[p * 128 + from] ^ (q == p ? piece_keys[p * 128 + to] : 0);
+    board[to] = q;
     board[from] = empty;
+    key ^= piece_keys[q * 128 + to];
+    if ((p & 7) == PAWN) {
+        pawn_key ^= piece_keys[p * 128 + from] ^ (q == p ? piece_keys[p * 128 + to] : 0);
+        if (abs(to - from) == 32) enpassant = (from + to) >> 1;  // a double step
+    }
 
     if (m & move_castle) {
         castle_rook cr = castling_rook(to);
@@ -91,65 +145,73 @@ void make_move(int m) {
         key ^= piece_keys[cr.code * 128 + cr.from] ^ piece_keys[cr.code * 128 + cr.to];
     }
 
-    if (board[to] == white_pawn && to == from + 32) enpassant = from + 16;
-    else if (board[to] == black_pawn && to == from - 32) enpassant = from - 16;
-
-    if (castle) {
-        castle &= rights_kept_from[from] & rights_kept_to[to];
-        if (castle != r.saved_castle) key ^= castle_keys[r.saved_castle] ^ castle_keys[castle];
+    if (rights) {
+        const int kept = rights & rights_kept_from[from] & rights_kept_to[to];
+        key ^= castle_keys[rights] ^ castle_keys[kept];
+        castle = kept;
     }
     hash_key = key;
-    ply_info[ply].material = material;
+    ply_info[at + 1].material = material;
+    game_history[n] = {m, key};
+}
 
-    side ^= 1;
-    xside ^= 1;
-    total_ply++;
-    game_history[total_ply] = {m, hash_key};
+void make_move(int m) {
+    assert(square_is_ok(move_from(m)) && square_is_ok(move_to(m)));
+    [[maybe_unused]] const uint64_t drift = debug_key_drift();
+    if (!(m & (move_capture | promo_mask | move_castle | move_pawn))) make_simple_move<piece_step>(m);
+    else if ((m & (move_capture | move_ep | promo_mask)) == move_capture) make_simple_move<plain_capture>(m);
+    else if ((m & (move_capture | promo_mask | move_pawn)) == move_pawn) make_simple_move<pawn_step>(m);
+    else make_other_move(m);
     assert(position_is_ok(drift));
 }
 
-void unmake_move(int m) {
-    assert(square_is_ok(move_from(m)) && square_is_ok(move_to(m)));
-    [[maybe_unused]] const uint64_t drift = debug_key_drift();
-    side ^= 1;
-    xside ^= 1;
-    ply--;
-    total_ply--;
-    const ply_record& r = ply_info[ply];
-    int from = move_from(m), to = move_to(m), s = side;
+// A move that is no capture, promotion or castling, or a capture that is
+// neither e.p. nor a promotion.
+template <bool capture>
+static inline void unmake_simple_move(int m) {
+    const int at = ply - 1;
+    const ply_record& r = ply_info[at];
+    static_cast<game_state&>(position) = r.saved;
+    ply = at;
+    const size_t from = (size_t)move_from(m), to = (size_t)move_to(m);
+    const int captured = capture ? r.captured : empty;
+    board[from] = board[to];
+    board[to] = (uint8_t)captured;
+    if constexpr (capture) {  // list_move but for clearing to's record, which the insert writes
+        const int n = next_list[to], q = prev_list[to];
+        next_list[from] = (uint8_t)n;
+        prev_list[from] = (uint8_t)q;
+        next_list[q] = (uint8_t)from;
+        prev_list[n] = (uint8_t)from;
+        list_insert((int)to, captured);
+    } else {
+        list_move((int)to, (int)from);
+    }
+}
 
-    hash_key = r.saved_key;
-    pawn_key = r.saved_pawn_key;
-    enpassant = r.saved_enpassant;
-    castle = r.saved_castle;
-    fifty = r.saved_fifty;
+[[gnu::noinline]] static void unmake_other_move(int m) {
+    const int at = ply - 1;
+    const ply_record& r = ply_info[at];
+    static_cast<game_state&>(position) = r.saved;
+    ply = at;
+    const int from = move_from(m), to = move_to(m), captured = r.captured, x = board[to];
 
-    int x = board[to];
-    board[to] = empty;
     if (m & promo_mask) {
         list_remove(to);
-        list_insert(from, piece_of(PAWN, s));
-        board[from] = piece_of(PAWN, s);
+        list_insert(from, PAWN | (x & 8));
+        board[from] = PAWN | (x & 8);
     } else {
         list_move(to, from);
         board[from] = x;
     }
+    board[to] = empty;
 
     if (m & move_capture) {
-        if (m & move_ep) {
-            // by the mover, not by the rank: an e.p. square read from a FEN
-            // need not lie on the sixth or third rank
-            if (s == 0) {
-                list_insert(to - 16, black_pawn);
-                board[to - 16] = black_pawn;
-            } else {
-                list_insert(to + 16, white_pawn);
-                board[to + 16] = white_pawn;
-            }
-        } else {
-            board[to] = r.captured;
-            list_insert(to, r.captured);
-        }
+        // by the mover, not by the rank: an e.p. square read from a FEN
+        // need not lie on the sixth or third rank
+        const int e = !(m & move_ep) ? to : x == white_pawn ? to - 16 : to + 16;
+        board[e] = captured;
+        list_insert(e, captured);
     }
 
     if (m & move_castle) {
@@ -158,24 +220,30 @@ void unmake_move(int m) {
         board[cr.from] = cr.code;
         list_move(cr.to, cr.from);
     }
+}
+
+void unmake_move(int m) {
+    assert(square_is_ok(move_from(m)) && square_is_ok(move_to(m)));
+    [[maybe_unused]] const uint64_t drift = debug_key_drift();
+    if (!(m & (move_capture | promo_mask | move_castle))) unmake_simple_move<false>(m);
+    else if ((m & (move_capture | move_ep | promo_mask)) == move_capture) unmake_simple_move<true>(m);
+    else unmake_other_move(m);
     assert(position_is_ok(drift));
 }
 
 void make_null_move() {
     [[maybe_unused]] const uint64_t drift = debug_key_drift();
-    ply_record& r = ply_info[ply];
-    ply_info[ply + 1].material = r.material;
-    ply++;
-    r.saved_key = hash_key;
+    const int at = ply;
+    ply_record& r = ply_info[at];
+    r.saved = position;
+    r.captured = 0;
+    ply_info[at + 1].material = r.material;
+    ply_info[at + 1].moves_start = r.moves_start;
+    ply = at + 1;
     hash_key ^= side_key;
-    r.saved_fifty = fifty;
     fifty++;
     total_ply++;
     game_history[total_ply] = {0, hash_key};
-    r.saved_enpassant = enpassant;
-    r.saved_castle = castle;
-    r.captured = 0;
-    ply_info[ply].moves_start = r.moves_start;
     enpassant = no_ep_square;
     side ^= 1;
     xside ^= 1;
@@ -185,13 +253,6 @@ void make_null_move() {
 void unmake_null_move() {
     [[maybe_unused]] const uint64_t drift = debug_key_drift();
     ply--;
-    const ply_record& r = ply_info[ply];
-    hash_key = r.saved_key;
-    enpassant = r.saved_enpassant;
-    castle = r.saved_castle;
-    fifty = r.saved_fifty;
-    total_ply--;
-    side ^= 1;
-    xside ^= 1;
+    static_cast<game_state&>(position) = ply_info[ply].saved;
     assert(position_is_ok(drift));
 }

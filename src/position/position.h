@@ -57,11 +57,10 @@ inline constexpr int castle_black_queen = 8;
 inline constexpr int castle_white = castle_white_king | castle_white_queen;
 inline constexpr int castle_black = castle_black_king | castle_black_queen;
 
-struct position_t {
-    uint8_t board_cells[256];  // board[-64..191]; margins and 0x88 holes hold off_board
-    uint8_t next_cells[256];   // link records for index -64..191: next ...
-    uint8_t prev_cells[256];   // ... and prev; heads at 0xb0 | code
-    int32_t castle;            // castle_* bits below
+// The fields a move changes besides the board and lists: make_move saves
+// them whole in its ply record, and unmake_move copies them back at once.
+struct game_state {
+    int32_t castle;  // castle_* bits below
     int32_t side;
     int32_t xside;
     int32_t enpassant;  // square passed by a double step, or no_ep_square
@@ -69,6 +68,12 @@ struct position_t {
     int32_t total_ply;  // half-moves since setup; indexes game_history
     uint64_t hash_key;  // pieces, castle and side; not the e.p. square
     uint64_t pawn_key;  // the pawns' part of the piece keys alone
+};
+
+struct position_t : game_state {
+    alignas(64) uint8_t board_cells[256];  // board[-64..191]; margins and 0x88 holes hold off_board
+    uint8_t next_cells[256];               // link records for index -64..191: next ...
+    uint8_t prev_cells[256];               // ... and prev; heads at 0xb0 | code
 };
 extern position_t position;
 
@@ -134,18 +139,19 @@ struct move_entry {
     int32_t score;
 };
 
-struct ply_record {
+// 128 bytes: a record's address is ply shifted, with no multiply.
+struct alignas(128) ply_record {
     int32_t material;  // all pieces but kings, by piece_value
     int32_t extension;
     int32_t pawns[2], knights[2], bishops[2], rooks[2], queens[2], pieces[2];
     int32_t killer1, killer2, mate_killer;
     int32_t moves_start;  // index into move_list
     int32_t moves_last;   // last live entry, kept by move ordering
-    int32_t saved_enpassant, saved_castle, saved_fifty;
-    int32_t captured;  // board value on the captured square; empty if none; 0 for null
-    uint64_t saved_key;
-    uint64_t saved_pawn_key;
+    int32_t pick_bound;   // no live entry scores more: the last pick's score, or the scorer's best
+    int32_t captured;     // board value on the captured square; empty if none; 0 for null
+    game_state saved;     // before the move made from this ply
 };
+static_assert(sizeof(ply_record) == 128);
 
 struct history_entry {
     int32_t move;

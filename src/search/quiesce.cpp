@@ -2,18 +2,27 @@
 #include "movegen/movegen.h"
 #include "search.h"
 
-int quiesce(int alpha, int beta) {
+// The moves of a node that did not stand pat. Out of line: the many nodes
+// that return before it save no registers for it.
+[[gnu::noinline]] static int quiesce_moves(int alpha, int beta, int stand_pat);
+
+// The search's horizon has tested this position for a repetition already.
+template <bool repetition_tested>
+static inline int quiesce_node(int alpha, int beta) {
     if ((nodes & poll_mask) == 0) poll_search();
     if (stop_search) return 0;
     nodes++;
     pv_length[ply] = ply;
     if (ply > max_search_ply) return evaluate();
-    if (is_repetition()) return 0;
+    if (!repetition_tested && is_repetition()) return 0;
 
     const int stand_pat = evaluate();
     if (stand_pat >= beta) return stand_pat;
     if (!move_room_ok()) return stand_pat;  // no room left in the move buffer: a leaf
+    return quiesce_moves(alpha, beta, stand_pat);
+}
 
+static int quiesce_moves(int alpha, int beta, int stand_pat) {
     // the evaluation's attack table answers in_check(side)
     const int checked = attack_ptr[xside][king_square(side)] != 0;
     int scored;
@@ -43,3 +52,6 @@ int quiesce(int alpha, int beta) {
     }
     return best;
 }
+
+int quiesce(int alpha, int beta) { return quiesce_node<false>(alpha, beta); }
+int quiesce_at_horizon(int alpha, int beta) { return quiesce_node<true>(alpha, beta); }

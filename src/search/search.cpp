@@ -36,7 +36,7 @@ int search(int depth, int alpha, int beta, int null_ok) {
     if (is_repetition()) return 0;
 
     // step 4-5: horizon
-    if (depth < one_ply || ply > max_search_ply) return quiesce(alpha, beta);
+    if (depth < one_ply || ply > max_search_ply) return quiesce_at_horizon(alpha, beta);
     nodes++;
 
     // step 6: transposition table

@@ -101,6 +101,8 @@ struct search_counters {
 extern search_counters counters;
 
 int quiesce(int alpha, int beta);
+// quiesce() for a position the search has found no repetition in.
+int quiesce_at_horizon(int alpha, int beta);
 int search(int depth, int alpha, int beta, int null_ok);
 
 // ---- iterative deepening and the principal variation ----

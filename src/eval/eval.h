@@ -52,6 +52,11 @@ extern const square_table knight_pst, knight_outpost, bishop_pst, rook_pst, quee
 extern const square_table king_pst_mg, king_pst_eg;
 extern const square_table pawn_pst_mg_default, pawn_pst_mg_ks, pawn_pst_mg_qs, pawn_pst_eg;
 extern const square_table king_square_danger;
+// A pawn's middle-game value (90 and its middle-game table) in the low half of
+// a word, its end-game value (100 and pawn_pst_eg) in the high half: all are
+// positive, so sums over any set of pawns keep the halves apart.
+using pawn_value_table = std::array<std::array<uint64_t, 128>, 2>;
+extern const pawn_value_table pawn_values_default, pawn_values_ks, pawn_values_qs;
 extern const int32_t bishop_mob[14], rook_mob[15];
 extern const int32_t passed_bonus[8];
 extern const int32_t development_penalty[6];

@@ -60,4 +60,4 @@ extern const pawn_value_table pawn_values_default, pawn_values_ks, pawn_values_q
 extern const int32_t bishop_mob[14], rook_mob[15];
 extern const int32_t passed_bonus[8];
 extern const int32_t development_penalty[6];
-extern const uint8_t attack_kind_danger[32];
+extern const std::array<uint8_t, 256> attack_kind_danger;  // by an attack byte of kind bits

@@ -74,9 +74,9 @@ static inline void king_of() {
                    above = three_cells(E + k + 15) & m.above, ahead = three_cells(E + k + 2 * f1 - 1) & m.ahead;
 
     // each attacked neighbour adds its attacker count plus one: the eight
-    // neighbours packed into one word (the level row's two cells at the top)
-    const uint64_t ring = below | (uint64_t)above << 24 | (uint64_t)(level & 0xff) << 48 |
-                          (uint64_t)(level & 0xff0000) << 40;
+    // neighbours packed into one word (the level row's two cells, side by
+    // side with the king's masked cell between them folded out, at the top)
+    const uint64_t ring = below | (uint64_t)above << 24 | (uint64_t)(level | level >> 8) << 48;
     const uint64_t per_cell = (ring & 0x0707070707070707ull) + nonzero_bytes(ring);
     int d = king_square_danger[c][k] + (int)((per_cell * 0x0101010101010101ull) >> 56);
     d += open_file_danger(file_pawns[c][f]) + open_file_danger(file_pawns[c][f + 1]) +
@@ -86,7 +86,7 @@ static inline void king_of() {
     uint32_t kinds = below | level | above | ahead;
     kinds |= kinds >> 16;
     kinds |= kinds >> 8;
-    d += attack_kind_danger[(kinds & 0xff) >> 3];
+    d += attack_kind_danger[kinds & 0xff];
     king_danger[c] = d;
     mg[c] -= d * d;
 }

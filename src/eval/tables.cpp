@@ -168,10 +168,16 @@ constexpr int32_t development_penalty[6] = {0, 10, 21, 41, 65, 100};
 
 // By the enemy kinds seen around a king (attack-byte kind bits >> 3):
 // bit 0 pawn, 1 minor, 2 rook, 3 queen, 4 king.
-constexpr uint8_t attack_kind_danger[32] = {
+static constexpr uint8_t kind_danger[32] = {
     0, 0, 0, 0,  0, 0, 1, 1,  0, 1, 2, 2,  2, 3, 3, 3,   // no king
     0, 0, 0, 0,  1, 1, 2, 2,  2, 3, 3, 3,  3, 3, 3, 3};  // with the king
 // clang-format on
+// the same by the whole attack byte, its count bits aside
+constexpr std::array<uint8_t, 256> attack_kind_danger = [] {
+    std::array<uint8_t, 256> t{};
+    for (int b = 0; b < 256; b++) t[b] = kind_danger[b >> 3];
+    return t;
+}();
 
 static_assert(knight_pst[0][0x64] == 2 && knight_pst[0][0x65] == 0);  // e7, f7
 static_assert(rook_pst[0][0x57] == 6 && rook_pst[1][0x27] == 6);      // h6, and h3 for black

@@ -30,6 +30,9 @@ extern int32_t mg[2], eg[2];  // by colour, each from its own point of view
 extern int32_t king_danger[2];
 extern int8_t file_pawns[2][10];      // by file + 1; 0 and 9 are guard files
 extern int8_t back_pawn_rank[2][10];  // rearmost pawn's rank; white 6 / black 1 if none
+// by file: how many of the file and its two neighbours have no pawn of the
+// colour, the guard files counted (file_pawns 0 at f, f + 1 and f + 2)
+extern uint8_t open_files_near[2][8];
 
 inline constexpr int endgame_material = 2730;
 inline constexpr int full_material = 8460;

@@ -9,6 +9,7 @@ int32_t mg[2], eg[2];
 int32_t king_danger[2];
 int8_t file_pawns[2][10];
 int8_t back_pawn_rank[2][10];
+uint8_t open_files_near[2][8];
 
 void eval_state_clear() {
     memset(attack_store, 0, sizeof attack_store);

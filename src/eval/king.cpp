@@ -20,8 +20,6 @@ static constexpr auto shield_value = [] {
     return t;
 }();
 
-static constexpr int open_file_danger(int pawns_on_file) { return pawns_on_file == 0 ? 1 : 0; }
-
 // The enemy table around a king is read as words of three cells: the row
 // below it (k - 17..k - 15), its own row (k - 1..k + 1, the king's cell
 // masked out), the row above (k + 15..k + 17), and the row two ranks ahead
@@ -79,8 +77,7 @@ static inline void king_of() {
     const uint64_t ring = below | (uint64_t)above << 24 | (uint64_t)(level | level >> 8) << 48;
     const uint64_t per_cell = (ring & 0x0707070707070707ull) + nonzero_bytes(ring);
     int d = king_square_danger[c][k] + (int)((per_cell * 0x0101010101010101ull) >> 56);
-    d += open_file_danger(file_pawns[c][f]) + open_file_danger(file_pawns[c][f + 1]) +
-         open_file_danger(file_pawns[c][f + 2]);
+    d += open_files_near[c][f];  // one for each pawnless file of the king's and its neighbours
 
     // the kinds seen on the neighbours and the three cells ahead
     uint32_t kinds = below | level | above | ahead;

@@ -37,6 +37,7 @@ struct pawn_entry {
     uint64_t attacks[14];
     int8_t file_pawns[2][10];
     int8_t back_pawn_rank[2][10];
+    uint8_t open_files[2][8];
     uint8_t pawns[2];
     uint8_t passed_count[2];
     uint8_t passed[2][16];
@@ -147,6 +148,11 @@ static inline int byte_sum(uint64_t x) { return (int)((x * bytes_of(1)) >> 56); 
         memcpy(&e.file_pawns[c][1], &counts, 8);
         e.back_pawn_rank[c][0] = e.back_pawn_rank[c][9] = c == 0 ? 6 : 1;
         memcpy(&e.back_pawn_rank[c][1], &back[c], 8);
+        // by file: how many of it and its neighbours hold no pawn of the
+        // colour (counts are 8 at most; the guard files beyond the edges count)
+        const uint64_t open = (~(counts + bytes_of(0x7f)) >> 7) & bytes_of(1);
+        const uint64_t open_near = open + (open << 8 | 1) + (open >> 8 | uint64_t{1} << 56);
+        memcpy(e.open_files[c], &open_near, 8);
         // doubled: every pawn of a file with two or more
         const int doubled = byte_sum(counts & at_least(counts, 2));
         e.mg[c] -= 4 * doubled;
@@ -233,6 +239,7 @@ void eval_pawns() {
     }
     memcpy(black + 16 * 7, &none, sizeof none);
     memcpy(file_pawns, e.file_pawns, sizeof file_pawns);
+    memcpy(open_files_near, e.open_files, sizeof open_files_near);
     memcpy(back_pawn_rank, e.back_pawn_rank, sizeof back_pawn_rank);
     for (int c = 0; c < 2; c++) {
         mg[c] = e.mg[c];

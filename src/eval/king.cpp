@@ -80,7 +80,8 @@ static inline void king_of() {
     d += open_files_near[c][f];  // one for each pawnless file of the king's and its neighbours
 
     // the kinds seen on the neighbours and the three cells ahead
-    uint32_t kinds = below | level | above | ahead;
+    uint64_t kinds = ring | ahead;
+    kinds |= kinds >> 32;
     kinds |= kinds >> 16;
     kinds |= kinds >> 8;
     d += attack_kind_danger[kinds & 0xff];

@@ -13,6 +13,7 @@ namespace {
 struct pawn_terms {
     int mg[2], eg[2], pawns[2];
     int file_pawns[2][10], back_pawn_rank[2][10];
+    int open_files_near[2][8];  // by a king's file, for its danger
 };
 
 // Kings on e1 and e8 (the default pawn tables), no other piece: the
@@ -31,6 +32,10 @@ pawn_terms by_the_rules() {
             t.eg[c] += 100 + pawn_pst_eg[c][s];
         }
     }
+    for (int c = 0; c < 2; c++)
+        for (int f = 0; f < 8; f++)
+            for (int slot = f; slot <= f + 2; slot++)
+                if (t.file_pawns[c][slot] == 0) t.open_files_near[c][f]++;
     for (int c = 0; c < 2; c++) {
         const int* own = t.back_pawn_rank[c];
         const int* enemy = t.back_pawn_rank[c ^ 1];
@@ -69,6 +74,7 @@ pawn_terms as_evaluated() {
             t.file_pawns[c][f] = file_pawns[c][f];
             t.back_pawn_rank[c][f] = back_pawn_rank[c][f];
         }
+        for (int f = 0; f < 8; f++) t.open_files_near[c][f] = open_files_near[c][f];
     }
     return t;
 }
@@ -106,6 +112,8 @@ TEST(PawnRules, WordFormMatchesThePerPawnRules) {
                 ASSERT_EQ(got.file_pawns[c][f], want.file_pawns[c][f]) << "colour " << c << " file slot " << f;
                 ASSERT_EQ(got.back_pawn_rank[c][f], want.back_pawn_rank[c][f]) << "colour " << c << " file slot " << f;
             }
+            for (int f = 0; f < 8; f++)
+                ASSERT_EQ(got.open_files_near[c][f], want.open_files_near[c][f]) << "colour " << c << " file " << f;
         }
     }
 }

@@ -30,6 +30,9 @@ extern int32_t mg[2], eg[2];  // by colour, each from its own point of view
 extern int32_t king_danger[2];
 extern int8_t file_pawns[2][10];      // by file + 1; 0 and 9 are guard files
 extern int8_t back_pawn_rank[2][10];  // rearmost pawn's rank; white 6 / black 1 if none
+// by file: how many of the file and its two neighbours have no pawn of the
+// colour, the guard files counted (file_pawns 0 at f, f + 1 and f + 2)
+extern uint8_t open_files_near[2][8];
 
 inline constexpr int endgame_material = 2730;
 inline constexpr int full_material = 8460;
@@ -52,7 +55,12 @@ extern const square_table knight_pst, knight_outpost, bishop_pst, rook_pst, quee
 extern const square_table king_pst_mg, king_pst_eg;
 extern const square_table pawn_pst_mg_default, pawn_pst_mg_ks, pawn_pst_mg_qs, pawn_pst_eg;
 extern const square_table king_square_danger;
+// A pawn's middle-game value (90 and its middle-game table) in the low half of
+// a word, its end-game value (100 and pawn_pst_eg) in the high half: all are
+// positive, so sums over any set of pawns keep the halves apart.
+using pawn_value_table = std::array<std::array<uint64_t, 128>, 2>;
+extern const pawn_value_table pawn_values_default, pawn_values_ks, pawn_values_qs;
 extern const int32_t bishop_mob[14], rook_mob[15];
 extern const int32_t passed_bonus[8];
 extern const int32_t development_penalty[6];
-extern const uint8_t attack_kind_danger[32];
+extern const std::array<uint8_t, 256> attack_kind_danger;  // by an attack byte of kind bits

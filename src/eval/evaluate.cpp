@@ -9,6 +9,7 @@ int32_t mg[2], eg[2];
 int32_t king_danger[2];
 int8_t file_pawns[2][10];
 int8_t back_pawn_rank[2][10];
+uint8_t open_files_near[2][8];
 
 void eval_state_clear() {
     memset(attack_store, 0, sizeof attack_store);
@@ -42,13 +43,24 @@ int evaluate() {
     return side == 1 ? -score : score;
 }
 
-// How many of four cells from p a pawn attacks: their pawn bits counted in
-// one little-endian word.
+// Five for each of four cells from p a pawn attacks: their pawn bits of one
+// little-endian word, summed by a multiplication into its top five bits
+// (the other products stay below them).
 static_assert(std::endian::native == std::endian::little, "cells are read as little-endian words");
-static inline int pawn_attacked_of_four(const uint8_t* p) {
+static constexpr int five_per_bit(uint32_t pawn_bits) { return (int)((pawn_bits * 0x05050505u) >> 27); }
+static_assert([] {
+    for (uint32_t m = 0; m < 16; m++) {
+        uint32_t bits = 0;
+        for (int i = 0; i < 4; i++)
+            if (m >> i & 1) bits |= (uint32_t)atk_pawn << (8 * i);
+        if (five_per_bit(bits) != 5 * std::popcount(m)) return false;
+    }
+    return true;
+}());
+static inline int five_per_pawn_attacked_of_four(const uint8_t* p) {
     uint32_t w;
     memcpy(&w, p, sizeof w);
-    return (int)((((w / atk_pawn) & 0x01010101u) * 0x01010101u) >> 24);
+    return five_per_bit(w & atk_pawn * 0x01010101u);
 }
 
 // How many of b, c, f and g of a first rank (the cells from `rank`) hold the
@@ -71,8 +83,8 @@ void eval_development() {
     mg[1] -= development_penalty[minors_at_home(board + 112, 1) + ((castle & castle_black) != 0)];
 
     // 5 for each of c5..f5 (black: c4..f4) a pawn attacks
-    mg[0] += 5 * pawn_attacked_of_four(attack_ptr[0] + 0x42);
-    mg[1] += 5 * pawn_attacked_of_four(attack_ptr[1] + 0x32);
+    mg[0] += five_per_pawn_attacked_of_four(attack_ptr[0] + 0x42);
+    mg[1] += five_per_pawn_attacked_of_four(attack_ptr[1] + 0x32);
 
     int wk = king_square(0), bk = king_square(1);
     if ((wk == 5 || wk == 6) && (board[7] == white_rook || board[6] == white_rook)) mg[0] -= 60;

@@ -20,8 +20,6 @@ static constexpr auto shield_value = [] {
     return t;
 }();
 
-static constexpr int open_file_danger(int pawns_on_file) { return pawns_on_file == 0 ? 1 : 0; }
-
 // The enemy table around a king is read as words of three cells: the row
 // below it (k - 17..k - 15), its own row (k - 1..k + 1, the king's cell
 // masked out), the row above (k + 15..k + 17), and the row two ranks ahead
@@ -74,19 +72,19 @@ static inline void king_of() {
                    above = three_cells(E + k + 15) & m.above, ahead = three_cells(E + k + 2 * f1 - 1) & m.ahead;
 
     // each attacked neighbour adds its attacker count plus one: the eight
-    // neighbours packed into one word (the level row's two cells at the top)
-    const uint64_t ring = below | (uint64_t)above << 24 | (uint64_t)(level & 0xff) << 48 |
-                          (uint64_t)(level & 0xff0000) << 40;
+    // neighbours packed into one word (the level row's two cells, side by
+    // side with the king's masked cell between them folded out, at the top)
+    const uint64_t ring = below | (uint64_t)above << 24 | (uint64_t)(level | level >> 8) << 48;
     const uint64_t per_cell = (ring & 0x0707070707070707ull) + nonzero_bytes(ring);
     int d = king_square_danger[c][k] + (int)((per_cell * 0x0101010101010101ull) >> 56);
-    d += open_file_danger(file_pawns[c][f]) + open_file_danger(file_pawns[c][f + 1]) +
-         open_file_danger(file_pawns[c][f + 2]);
+    d += open_files_near[c][f];  // one for each pawnless file of the king's and its neighbours
 
     // the kinds seen on the neighbours and the three cells ahead
-    uint32_t kinds = below | level | above | ahead;
+    uint64_t kinds = ring | ahead;
+    kinds |= kinds >> 32;
     kinds |= kinds >> 16;
     kinds |= kinds >> 8;
-    d += attack_kind_danger[(kinds & 0xff) >> 3];
+    d += attack_kind_danger[kinds & 0xff];
     king_danger[c] = d;
     mg[c] -= d * d;
 }

@@ -31,9 +31,13 @@ int passed_pawn_value(int c, int s) {
 struct pawn_entry {
     uint64_t key;
     int32_t mg[2], eg[2];
-    uint64_t attacks[2][8];  // the pawns' entries in both attack tables, the eight cells of each rank
+    // the pawns' entries in the attack tables, the eight cells of a rank to a
+    // word: white's ranks 2-8, then black's 1-7 (the other rank of each colour
+    // is never attacked by its pawns)
+    uint64_t attacks[14];
     int8_t file_pawns[2][10];
     int8_t back_pawn_rank[2][10];
+    uint8_t open_files[2][8];
     uint8_t pawns[2];
     uint8_t passed_count[2];
     uint8_t passed[2][16];
@@ -49,13 +53,17 @@ void pawn_cache_clear() {
     pawn_cache_written = false;
 }
 
-// By eight file bits: a little-endian word with 1 in the byte of each set bit.
+// By the files of a rank's pawns: the attack entries they make on the next
+// rank, a little-endian word of the eight cells (a cell attacked once holds
+// 9, twice 10).
 static_assert(std::endian::native == std::endian::little, "cells are read as little-endian words");
-static constexpr auto spread_files = [] {
+static constexpr auto pawn_attack_row = [] {
     std::array<uint64_t, 256> t{};
     for (int m = 0; m < 256; m++)
-        for (int f = 0; f < 8; f++)
-            if (m & (1 << f)) t[m] |= uint64_t{1} << (8 * f);
+        for (int f = 0; f < 8; f++) {
+            const int from_a = f > 0 && (m >> (f - 1)) & 1, from_h = f < 7 && (m >> (f + 1)) & 1;
+            if (from_a || from_h) t[m] |= (uint64_t)(atk_pawn + from_a + from_h) << (8 * f);
+        }
     return t;
 }();
 
@@ -66,6 +74,12 @@ static constexpr auto rank_bit = [] {  // by square: bit 8 * rank + file
     std::array<uint64_t, 128> t{};
     for (int s = 0; s < 128; s++)
         if (square_is_ok(s)) t[s] = uint64_t{1} << ((s >> 4) * 8 + (s & 7));
+    return t;
+}();
+static constexpr auto file_bit = [] {  // by square: bit 8 * file + rank
+    std::array<uint64_t, 128> t{};
+    for (int s = 0; s < 128; s++)
+        if (square_is_ok(s)) t[s] = uint64_t{1} << ((s & 7) * 8 + (s >> 4));
     return t;
 }();
 static inline uint64_t fill_up(uint64_t x) {  // by file: ranks at or above a pawn
@@ -104,39 +118,41 @@ static inline uint64_t at_least(uint64_t x, unsigned k) {  // 0xff in each byte 
 static inline int byte_sum(uint64_t x) { return (int)((x * bytes_of(1)) >> 56); }  // of at most 255 in all
 
 // out of line: a cache miss is rare, and inlined it crowds the hit path's registers
-[[gnu::noinline]] static void pawn_structure(pawn_entry& e, const square_table* const table[2]) {
-    uint64_t by_rank[2] = {0, 0};
+[[gnu::noinline]] static void pawn_structure(pawn_entry& e, const pawn_value_table* const table[2]) {
+    uint64_t by_rank[2], by_file[2];
     for (int c = 0; c < 2; c++) {
-        int mg = 0, eg = 0, n = 0;
+        uint64_t values = 0, ranks = 0, files = 0;
         for (ptrdiff_t s = next_list[0xb0 | piece_of(PAWN, c)]; s <= 127; s = next_list[s]) {
-            mg += 90 + (*table[c])[c][s];
-            eg += 100 + pawn_pst_eg[c][s];
-            n++;
-            by_rank[c] |= rank_bit[s];
+            values += (*table[c])[c][s];
+            ranks |= rank_bit[s];
+            files |= file_bit[s];
         }
-        e.pawns[c] = (uint8_t)n;
-        e.mg[c] = mg;
-        e.eg[c] = eg;
+        e.mg[c] = (int32_t)(uint32_t)values;
+        e.eg[c] = (int32_t)(values >> 32);
+        by_rank[c] = ranks;
+        by_file[c] = files;
     }
-    const uint64_t by_file[2] = {transpose(by_rank[0]), transpose(by_rank[1])};
-    const uint64_t white_up = fill_up(by_file[0]), black_down = fill_down(by_file[1]);
+    // by file, the ranks at or above white's rearmost pawn and at or below
+    // black's, with white's two last ranks and black's two first
+    const uint64_t white_up = fill_up(by_file[0]) | bytes_of(0xc0), black_down = fill_down(by_file[1]) | bytes_of(0x03);
 
     // The rearmost pawn's rank of each file: white's lowest (8 less the ranks
     // at or above it), 6 at most and 6 on a file without; black's highest (the
     // ranks at or below it, less one), 1 at least and 1 on a file without.
-    uint64_t back[2];
-    back[0] = bytes_of(8) - bit_counts(white_up);
-    const uint64_t above_6 = at_least(back[0], 6);
-    back[0] = (back[0] & ~above_6) | (bytes_of(6) & above_6);
-    back[1] = bit_counts(black_down);
-    const uint64_t below_2 = ~at_least(back[1], 2);
-    back[1] = (back[1] & ~below_2) + (bytes_of(2) & below_2) - bytes_of(1);
+    // The last two ranks in the fills give the ceiling and the floor.
+    const uint64_t back[2] = {bytes_of(8) - bit_counts(white_up), bit_counts(black_down) - bytes_of(1)};
     for (int c = 0; c < 2; c++) {
         const uint64_t counts = bit_counts(by_file[c]);
+        e.pawns[c] = (uint8_t)byte_sum(counts);
         e.file_pawns[c][0] = e.file_pawns[c][9] = 0;
         memcpy(&e.file_pawns[c][1], &counts, 8);
         e.back_pawn_rank[c][0] = e.back_pawn_rank[c][9] = c == 0 ? 6 : 1;
         memcpy(&e.back_pawn_rank[c][1], &back[c], 8);
+        // by file: how many of it and its neighbours hold no pawn of the
+        // colour (counts are 8 at most; the guard files beyond the edges count)
+        const uint64_t open = (~(counts + bytes_of(0x7f)) >> 7) & bytes_of(1);
+        const uint64_t open_near = open + (open << 8 | 1) + (open >> 8 | uint64_t{1} << 56);
+        memcpy(e.open_files[c], &open_near, 8);
         // doubled: every pawn of a file with two or more
         const int doubled = byte_sum(counts & at_least(counts, 2));
         e.mg[c] -= 4 * doubled;
@@ -144,15 +160,14 @@ static inline int byte_sum(uint64_t x) { return (int)((x * bytes_of(1)) >> 56); 
     }
 
     // Unsupported: behind the rearmost pawns of both neighbouring files (for
-    // white a rank below both back_pawn_rank values, for black above). By
-    // file, white_up | ranks 6-7 holds the ranks not below white's rearmost
-    // (black: black_down | ranks 0-1). Passed: not behind the enemy's rearmost
+    // white a rank below both back_pawn_rank values, for black above): not in
+    // the neighbours of the fills. Passed: not behind the enemy's rearmost
     // on its own file or either neighbour (white: rank >= black's back_pawn_rank
     // on all three; black: <= white's), so blocked where an enemy pawn stands
     // further up the file (white; black: further down) and on its own first
     // rank (from back_pawn_rank's floor of 1 for black, ceiling of 6 for white).
-    const uint64_t unsupported[2] = {by_file[0] & ~neighbours(white_up | bytes_of(0xc0), 0xc0),
-                                     by_file[1] & ~neighbours(black_down | bytes_of(0x03), 0x03)};
+    const uint64_t unsupported[2] = {by_file[0] & ~neighbours(white_up, 0xc0),
+                                     by_file[1] & ~neighbours(black_down, 0x03)};
     const uint64_t blocked[2] = {with_neighbours(((black_down >> 1) & bytes_of(0x7f)) | bytes_of(0x01), 0x01),
                                  with_neighbours(((white_up << 1) & bytes_of(0xfe)) | bytes_of(0x80), 0x80)};
     for (int c = 0; c < 2; c++) {
@@ -166,16 +181,11 @@ static inline int byte_sum(uint64_t x) { return (int)((x * bytes_of(1)) >> 56); 
         }
     }
 
-    // The attack entries rank by rank (a cell attacked once holds 9, twice
-    // 10), from the pawns one rank behind: below for white, above for black.
-    for (int c = 0; c < 2; c++) {
-        const uint64_t toward_a = (by_rank[c] >> 1) & bytes_of(0x7f), toward_h = (by_rank[c] << 1) & bytes_of(0xfe);
-        uint64_t once = toward_a | toward_h, twice = toward_a & toward_h;
-        once = c == 0 ? once << 8 : once >> 8;
-        twice = c == 0 ? twice << 8 : twice >> 8;
-        for (int rk = 0; rk < 8; rk++)
-            e.attacks[c][rk] = spread_files[(once >> (8 * rk)) & 0xff] * (atk_pawn + 1) +
-                               spread_files[(twice >> (8 * rk)) & 0xff];
+    // The attack entries rank by rank from the pawns one rank behind: below
+    // for white (its first rank up to the seventh), above for black.
+    for (int rk = 0; rk < 7; rk++) {
+        e.attacks[rk] = pawn_attack_row[(by_rank[0] >> (8 * rk)) & 0xff];
+        e.attacks[7 + rk] = pawn_attack_row[(by_rank[1] >> (8 * (rk + 1))) & 0xff];
     }
 }
 
@@ -199,9 +209,9 @@ static constexpr auto wings_of = [] {
         for (int b = 0; b < 8; b++) t[w][b] = w >= 5 && b <= 3 ? 1 : w <= 3 && b >= 5 ? 2 : 0;
     return t;
 }();
-static constexpr const square_table* wing_tables[3][2] = {{&pawn_pst_mg_default, &pawn_pst_mg_default},
-                                                          {&pawn_pst_mg_ks, &pawn_pst_mg_qs},
-                                                          {&pawn_pst_mg_qs, &pawn_pst_mg_ks}};
+static constexpr const pawn_value_table* wing_tables[3][2] = {{&pawn_values_default, &pawn_values_default},
+                                                              {&pawn_values_ks, &pawn_values_qs},
+                                                              {&pawn_values_qs, &pawn_values_ks}};
 
 void eval_pawns() {
     ply_record& r = ply_info[ply];
@@ -220,12 +230,16 @@ void eval_pawns() {
     using row = uint64_t __attribute__((vector_size(16)));
     uint8_t* const white = attack_ptr[0];
     uint8_t* const black = attack_ptr[1];
-    for (int rk = 0; rk < 8; rk++) {
-        const row w = {e.attacks[0][rk], 0}, b = {e.attacks[1][rk], 0};
-        memcpy(white + 16 * rk, &w, sizeof w);
+    const row none = {0, 0};
+    memcpy(white, &none, sizeof none);
+    for (int rk = 0; rk < 7; rk++) {
+        const row w = {e.attacks[rk], 0}, b = {e.attacks[7 + rk], 0};
+        memcpy(white + 16 * (rk + 1), &w, sizeof w);
         memcpy(black + 16 * rk, &b, sizeof b);
     }
+    memcpy(black + 16 * 7, &none, sizeof none);
     memcpy(file_pawns, e.file_pawns, sizeof file_pawns);
+    memcpy(open_files_near, e.open_files, sizeof open_files_near);
     memcpy(back_pawn_rank, e.back_pawn_rank, sizeof back_pawn_rank);
     for (int c = 0; c < 2; c++) {
         mg[c] = e.mg[c];

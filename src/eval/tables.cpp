@@ -141,6 +141,24 @@ constexpr square_table king_square_danger = from_grid({
     1, 1, 1, 1, 1, 1, 1, 1,
     1, 0, 0, 0, 0, 0, 0, 1});
 
+static constexpr pawn_value_table pawn_values_of(const square_table& mg) {
+    pawn_value_table t{};
+    for (int c = 0; c < 2; c++)
+        for (int s = 0; s < 128; s++)
+            if (square_is_ok(s)) t[c][s] = (uint64_t)(90 + mg[c][s]) | (uint64_t)(100 + pawn_pst_eg[c][s]) << 32;
+    return t;
+}
+constexpr pawn_value_table pawn_values_default = pawn_values_of(pawn_pst_mg_default);
+constexpr pawn_value_table pawn_values_ks = pawn_values_of(pawn_pst_mg_ks);
+constexpr pawn_value_table pawn_values_qs = pawn_values_of(pawn_pst_mg_qs);
+static_assert([] {
+    for (const square_table* mg : {&pawn_pst_mg_default, &pawn_pst_mg_ks, &pawn_pst_mg_qs})
+        for (int c = 0; c < 2; c++)
+            for (int s = 0; s < 128; s++)
+                if (90 + (*mg)[c][s] <= 0 || 100 + pawn_pst_eg[c][s] <= 0) return false;
+    return true;
+}());
+
 // by the number of empty squares a piece reaches along its rays
 constexpr int32_t bishop_mob[14] = {-15, -5, 0, 5, 10, 15, 20, 24, 28, 32, 36, 38, 40, 42};
 constexpr int32_t rook_mob[15] = {-15, -5, -2, 0, 3, 6, 9, 12, 15, 18, 20, 22, 24, 25, 26};
@@ -150,10 +168,16 @@ constexpr int32_t development_penalty[6] = {0, 10, 21, 41, 65, 100};
 
 // By the enemy kinds seen around a king (attack-byte kind bits >> 3):
 // bit 0 pawn, 1 minor, 2 rook, 3 queen, 4 king.
-constexpr uint8_t attack_kind_danger[32] = {
+static constexpr uint8_t kind_danger[32] = {
     0, 0, 0, 0,  0, 0, 1, 1,  0, 1, 2, 2,  2, 3, 3, 3,   // no king
     0, 0, 0, 0,  1, 1, 2, 2,  2, 3, 3, 3,  3, 3, 3, 3};  // with the king
 // clang-format on
+// the same by the whole attack byte, its count bits aside
+constexpr std::array<uint8_t, 256> attack_kind_danger = [] {
+    std::array<uint8_t, 256> t{};
+    for (int b = 0; b < 256; b++) t[b] = kind_danger[b >> 3];
+    return t;
+}();
 
 static_assert(knight_pst[0][0x64] == 2 && knight_pst[0][0x65] == 0);  // e7, f7
 static_assert(rook_pst[0][0x57] == 6 && rook_pst[1][0x27] == 6);      // h6, and h3 for black

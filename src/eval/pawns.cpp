@@ -98,15 +98,6 @@ static inline uint64_t neighbours(uint64_t x, unsigned guard) {
     return (x << 8 | guard) | (x >> 8 | (uint64_t)guard << 56);
 }
 static inline uint64_t with_neighbours(uint64_t x, unsigned guard) { return x | neighbours(x, guard); }
-// by rank to by file: the transpose of the 8 x 8 bit matrix
-static inline uint64_t transpose(uint64_t x) {
-    uint64_t t = (x ^ (x >> 7)) & 0x00aa00aa00aa00aaull;
-    x ^= t ^ (t << 7);
-    t = (x ^ (x >> 14)) & 0x0000cccc0000ccccull;
-    x ^= t ^ (t << 14);
-    t = (x ^ (x >> 28)) & 0x00000000f0f0f0f0ull;
-    return x ^ t ^ (t << 28);
-}
 static inline uint64_t bit_counts(uint64_t x) {  // per byte
     x -= (x >> 1) & bytes_of(0x55);
     x = (x & bytes_of(0x33)) + ((x >> 2) & bytes_of(0x33));

@@ -34,6 +34,15 @@ static constexpr std::array<std::array<uint8_t, 128>, 2> rights_kept = [] {
 static constexpr const std::array<uint8_t, 128>& rights_kept_from = rights_kept[0];
 static constexpr const std::array<uint8_t, 128>& rights_kept_to = rights_kept[1];
 
+// The rights a move from `from` to `to` keeps, with the key's castling part
+// changed to match (rights: those before the move).
+static inline void update_rights(int rights, size_t from, size_t to, uint64_t& key) {
+    if (!rights) return;
+    const int kept = rights & rights_kept_from[from] & rights_kept_to[to];
+    key ^= castle_keys[rights] ^ castle_keys[kept];
+    castle = kept;
+}
+
 // The common moves, each made without the tests for the others: a step of
 // a piece (no pawn, no castling), a pawn's step or double step that does not
 // promote, a capture that is neither e.p. nor a promotion. Every field is
@@ -61,11 +70,7 @@ static inline void make_simple_move(int m) {
     } else if constexpr (kind == pawn_step) {
         pawn_key ^= moved;
     }
-    if (rights) {  // a pawn's too: a set-up position may have one on a corner
-        const int kept = rights & rights_kept_from[from] & rights_kept_to[to];
-        key ^= castle_keys[rights] ^ castle_keys[kept];
-        castle = kept;
-    }
+    update_rights(rights, from, to, key);  // a pawn's too: a set-up position may have one on a corner
     hash_key = key;
     ply = at + 1;
     // a double step passes the square between
@@ -79,11 +84,7 @@ static inline void make_simple_move(int m) {
     game_history[n] = {m, key};
     board[to] = (uint8_t)p;
     board[from] = empty;
-    if constexpr (kind == plain_capture) {  // unhooked only: the mover's links overwrite its record
-        const int n = next_list[to], q = prev_list[to];
-        next_list[q] = (uint8_t)n;
-        prev_list[n] = (uint8_t)q;
-    }
+    if constexpr (kind == plain_capture) list_remove((int)to);
     list_move((int)from, (int)to);
 }
 
@@ -145,11 +146,7 @@ static inline void make_simple_move(int m) {
         key ^= piece_keys[cr.code * 128 + cr.from] ^ piece_keys[cr.code * 128 + cr.to];
     }
 
-    if (rights) {
-        const int kept = rights & rights_kept_from[from] & rights_kept_to[to];
-        key ^= castle_keys[rights] ^ castle_keys[kept];
-        castle = kept;
-    }
+    update_rights(rights, (size_t)from, (size_t)to, key);
     hash_key = key;
     ply_info[at + 1].material = material;
     game_history[n] = {m, key};
@@ -177,16 +174,8 @@ static inline void unmake_simple_move(int m) {
     const int captured = capture ? r.captured : empty;
     board[from] = board[to];
     board[to] = (uint8_t)captured;
-    if constexpr (capture) {  // list_move but for clearing to's record, which the insert writes
-        const int n = next_list[to], q = prev_list[to];
-        next_list[from] = (uint8_t)n;
-        prev_list[from] = (uint8_t)q;
-        next_list[q] = (uint8_t)from;
-        prev_list[n] = (uint8_t)from;
-        list_insert((int)to, captured);
-    } else {
-        list_move((int)to, (int)from);
-    }
+    list_move((int)to, (int)from);
+    if constexpr (capture) list_insert((int)to, captured);
 }
 
 [[gnu::noinline]] static void unmake_other_move(int m) {

@@ -79,25 +79,6 @@ static inline move_entry* add_ray_evasions(move_entry* out, const uint8_t* from,
     return out;
 }
 
-// rays in the order of bishop_dirs and rook_dirs (queen_dirs: rook's, then bishop's)
-template <int s>
-static inline move_entry* add_bishop_evasions(move_entry* out, const uint8_t* from, int head) {
-    out = add_ray_evasions<s, 15>(out, from, head);
-    out = add_ray_evasions<s, 17>(out, from, head);
-    out = add_ray_evasions<s, -15>(out, from, head);
-    return add_ray_evasions<s, -17>(out, from, head);
-}
-template <int s>
-static inline move_entry* add_rook_evasions(move_entry* out, const uint8_t* from, int head) {
-    out = add_ray_evasions<s, -1>(out, from, head);
-    out = add_ray_evasions<s, 1>(out, from, head);
-    out = add_ray_evasions<s, 16>(out, from, head);
-    return add_ray_evasions<s, -16>(out, from, head);
-}
-static_assert(bishop_dirs[0] == 15 && bishop_dirs[1] == 17 && bishop_dirs[2] == -15 && bishop_dirs[3] == -17);
-static_assert(rook_dirs[0] == -1 && rook_dirs[1] == 1 && rook_dirs[2] == 16 && rook_dirs[3] == -16);
-static_assert(queen_dirs[0] == -1 && queen_dirs[3] == -16 && queen_dirs[4] == 15 && queen_dirs[7] == -17);
-
 template <int s, int d>
 static inline move_entry* add_step_evasion(move_entry* out, const uint8_t* from, int head) {
     const int v = from[d], t = square_at(from) + d;
@@ -109,20 +90,18 @@ static inline move_entry* add_step_evasion(move_entry* out, const uint8_t* from,
     return out;
 }
 
-// steps in the order of knight_dirs
-template <int s>
-static inline move_entry* add_knight_evasions(move_entry* out, const uint8_t* from, int head) {
-    out = add_step_evasion<s, 14>(out, from, head);
-    out = add_step_evasion<s, 31>(out, from, head);
-    out = add_step_evasion<s, 33>(out, from, head);
-    out = add_step_evasion<s, 18>(out, from, head);
-    out = add_step_evasion<s, -14>(out, from, head);
-    out = add_step_evasion<s, -31>(out, from, head);
-    out = add_step_evasion<s, -33>(out, from, head);
-    return add_step_evasion<s, -18>(out, from, head);
+// A piece's rays, or steps, in the order of a direction list (queen_dirs:
+// the rook's, then the bishop's)
+template <int s, const auto& dirs>
+static inline move_entry* add_rays(move_entry* out, const uint8_t* from, int head) {
+    return each_dir<dirs>(
+        out, [=](move_entry* o, auto d) { return add_ray_evasions<s, decltype(d)::value>(o, from, head); });
 }
-static_assert(knight_dirs[0] == 14 && knight_dirs[1] == 31 && knight_dirs[2] == 33 && knight_dirs[3] == 18 &&
-              knight_dirs[4] == -14 && knight_dirs[5] == -31 && knight_dirs[6] == -33 && knight_dirs[7] == -18);
+template <int s, const auto& dirs>
+static inline move_entry* add_steps(move_entry* out, const uint8_t* from, int head) {
+    return each_dir<dirs>(
+        out, [=](move_entry* o, auto d) { return add_step_evasion<s, decltype(d)::value>(o, from, head); });
+}
 
 // One pawn of colour s: its captures toward the a-file and the h-file (or
 // e.p. there), its push and double step, each onto a marked square.
@@ -198,16 +177,16 @@ static inline move_entry* add_evasions(move_entry* out) {
         };
         for (unsigned from = next_list[base | KNIGHT]; from <= 127; from = next_list[from])
             if (lines_up(from, piece_attack_bit[KNIGHT]))
-                out = add_knight_evasions<s>(out, board + from, (int)(from << 8));
+                out = add_steps<s, knight_dirs>(out, board + from, (int)(from << 8));
         for (unsigned from = next_list[base | BISHOP]; from <= 127; from = next_list[from])
             if (lines_up(from, piece_attack_bit[BISHOP]))
-                out = add_bishop_evasions<s>(out, board + from, (int)(from << 8));
+                out = add_rays<s, bishop_dirs>(out, board + from, (int)(from << 8));
         for (unsigned from = next_list[base | ROOK]; from <= 127; from = next_list[from])
-            if (lines_up(from, piece_attack_bit[ROOK])) out = add_rook_evasions<s>(out, board + from, (int)(from << 8));
+            if (lines_up(from, piece_attack_bit[ROOK]))
+                out = add_rays<s, rook_dirs>(out, board + from, (int)(from << 8));
         for (unsigned from = next_list[base | QUEEN]; from <= 127; from = next_list[from]) {
             if (!lines_up(from, piece_attack_bit[QUEEN])) continue;
-            out = add_rook_evasions<s>(out, board + from, (int)(from << 8));
-            out = add_bishop_evasions<s>(out, board + from, (int)(from << 8));
+            out = add_rays<s, queen_dirs>(out, board + from, (int)(from << 8));
         }
     }
     if (count < 2) {

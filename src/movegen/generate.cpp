@@ -23,25 +23,6 @@ static inline move_entry* add_ray_moves(move_entry* out, const uint8_t* from, in
     return out;
 }
 
-// rays in the order of bishop_dirs and rook_dirs (queen_dirs: rook's, then bishop's)
-template <int s>
-static inline move_entry* add_bishop_moves(move_entry* out, const uint8_t* from, int head) {
-    out = add_ray_moves<s, 15>(out, from, head);
-    out = add_ray_moves<s, 17>(out, from, head);
-    out = add_ray_moves<s, -15>(out, from, head);
-    return add_ray_moves<s, -17>(out, from, head);
-}
-template <int s>
-static inline move_entry* add_rook_moves(move_entry* out, const uint8_t* from, int head) {
-    out = add_ray_moves<s, -1>(out, from, head);
-    out = add_ray_moves<s, 1>(out, from, head);
-    out = add_ray_moves<s, 16>(out, from, head);
-    return add_ray_moves<s, -16>(out, from, head);
-}
-static_assert(bishop_dirs[0] == 15 && bishop_dirs[1] == 17 && bishop_dirs[2] == -15 && bishop_dirs[3] == -17);
-static_assert(rook_dirs[0] == -1 && rook_dirs[1] == 1 && rook_dirs[2] == 16 && rook_dirs[3] == -16);
-static_assert(queen_dirs[0] == -1 && queen_dirs[3] == -16 && queen_dirs[4] == 15 && queen_dirs[7] == -17);
-
 template <int s, int d>
 static inline move_entry* add_step_move(move_entry* out, const uint8_t* from, int head) {
     const int v = from[d];
@@ -50,33 +31,18 @@ static inline move_entry* add_step_move(move_entry* out, const uint8_t* from, in
     return out;
 }
 
-// steps in the order of king_dirs and knight_dirs
-template <int s>
-static inline move_entry* add_king_moves(move_entry* out, const uint8_t* from, int head) {
-    out = add_step_move<s, -1>(out, from, head);
-    out = add_step_move<s, 1>(out, from, head);
-    out = add_step_move<s, 16>(out, from, head);
-    out = add_step_move<s, -16>(out, from, head);
-    out = add_step_move<s, 15>(out, from, head);
-    out = add_step_move<s, 17>(out, from, head);
-    out = add_step_move<s, -15>(out, from, head);
-    return add_step_move<s, -17>(out, from, head);
+// A piece's rays, or steps, in the order of a direction list (queen_dirs:
+// the rook's, then the bishop's)
+template <int s, const auto& dirs>
+static inline move_entry* add_rays(move_entry* out, const uint8_t* from, int head) {
+    return each_dir<dirs>(out,
+                          [=](move_entry* o, auto d) { return add_ray_moves<s, decltype(d)::value>(o, from, head); });
 }
-template <int s>
-static inline move_entry* add_knight_moves(move_entry* out, const uint8_t* from, int head) {
-    out = add_step_move<s, 14>(out, from, head);
-    out = add_step_move<s, 31>(out, from, head);
-    out = add_step_move<s, 33>(out, from, head);
-    out = add_step_move<s, 18>(out, from, head);
-    out = add_step_move<s, -14>(out, from, head);
-    out = add_step_move<s, -31>(out, from, head);
-    out = add_step_move<s, -33>(out, from, head);
-    return add_step_move<s, -18>(out, from, head);
+template <int s, const auto& dirs>
+static inline move_entry* add_steps(move_entry* out, const uint8_t* from, int head) {
+    return each_dir<dirs>(out,
+                          [=](move_entry* o, auto d) { return add_step_move<s, decltype(d)::value>(o, from, head); });
 }
-static_assert(king_dirs[0] == -1 && king_dirs[1] == 1 && king_dirs[2] == 16 && king_dirs[3] == -16 &&
-              king_dirs[4] == 15 && king_dirs[5] == 17 && king_dirs[6] == -15 && king_dirs[7] == -17);
-static_assert(knight_dirs[0] == 14 && knight_dirs[1] == 31 && knight_dirs[2] == 33 && knight_dirs[3] == 18 &&
-              knight_dirs[4] == -14 && knight_dirs[5] == -31 && knight_dirs[6] == -33 && knight_dirs[7] == -18);
 
 // A pawn of colour s in list order: capture toward the a-file, toward the
 // h-file (or e.p. there), then the push and the double step.
@@ -148,7 +114,7 @@ static inline move_entry* add_moves(move_entry* out) {
     constexpr int base = 0xb0 | (s << 3);
 
     const unsigned k = king_square(s);
-    out = add_king_moves<s>(out, board + k, (int)(k << 8));
+    out = add_steps<s, king_dirs>(out, board + k, (int)(k << 8));
 
     // Castling also needs the king and the rook on their squares: rights read
     // from a FEN need not be backed by the pieces.
@@ -171,14 +137,13 @@ static inline move_entry* add_moves(move_entry* out) {
     out = add_pawn_moves<s>(out);
 
     for (unsigned from = next_list[base | KNIGHT]; from <= 127; from = next_list[from])
-        out = add_knight_moves<s>(out, board + from, (int)(from << 8));
+        out = add_steps<s, knight_dirs>(out, board + from, (int)(from << 8));
     for (unsigned from = next_list[base | BISHOP]; from <= 127; from = next_list[from])
-        out = add_bishop_moves<s>(out, board + from, (int)(from << 8));
+        out = add_rays<s, bishop_dirs>(out, board + from, (int)(from << 8));
     for (unsigned from = next_list[base | ROOK]; from <= 127; from = next_list[from])
-        out = add_rook_moves<s>(out, board + from, (int)(from << 8));
+        out = add_rays<s, rook_dirs>(out, board + from, (int)(from << 8));
     for (unsigned from = next_list[base | QUEEN]; from <= 127; from = next_list[from]) {
-        out = add_rook_moves<s>(out, board + from, (int)(from << 8));
-        out = add_bishop_moves<s>(out, board + from, (int)(from << 8));
+        out = add_rays<s, queen_dirs>(out, board + from, (int)(from << 8));
     }
     return out;
 }

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <type_traits>
+#include <utility>
 
 #include "position/position.h"
 
@@ -23,6 +26,19 @@ inline constexpr const int* piece_dirs[16] = {
     nullptr,    pawn_dirs[0], knight_dirs, bishop_dirs, rook_dirs, queen_dirs, king_dirs, nullptr,
     nullptr,    pawn_dirs[1], knight_dirs, bishop_dirs, rook_dirs, queen_dirs, king_dirs, nullptr};
 // clang-format on
+
+// Threads a move list through f(out, std::integral_constant<int, d>{}) for
+// each d of a direction list in its order, so that every step is a constant
+// and the walks unroll.
+template <const auto& dirs, typename F, size_t... i>
+inline move_entry* each_dir_of(move_entry* out, F f, std::index_sequence<i...>) {
+    ((out = f(out, std::integral_constant<int, dirs[i]>{})), ...);
+    return out;
+}
+template <const auto& dirs, typename F>
+inline move_entry* each_dir(move_entry* out, F f) {
+    return each_dir_of<dirs>(out, f, std::make_index_sequence<std::size(dirs) - 1>{});  // the closing 0 left out
+}
 
 // Rank counted from each side's first rank; 0 on off-board square numbers.
 inline constexpr std::array<std::array<int32_t, 128>, 2> relative_rank = [] {

@@ -43,7 +43,7 @@ test:
 
 # Deep perft counts (minutes): start position to 6, the other deep cases to 5 and 6.
 perft-deep: release
-	@VELMOR_DEEP_PERFT=1 ./build/release/perft_test --gtest_filter='PerftDeep*'
+	@VELMOR_DEEP_PERFT=1 ./build/release/perft_test --gtest_filter='Perft.Deep*'
 
 bench: release
 	@./build/release/velmor_bench

@@ -4,7 +4,7 @@
 #   make ci-sanitize     the whole suite built by clang with ASan and UBSan (gcc's is in make test)
 #   make format-check    clang-format 14 over src tests bench fuzz, changing nothing
 #   make format          the same, rewriting the files in place
-CI_SIGNATURE_TEST ?= SearchSignature
+CI_SIGNATURE_TEST ?= SearchProtocol.Signature
 SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
 CLANG_FORMAT ?= clang-format-14
 FORMAT_DIRS := src tests bench fuzz

@@ -22,4 +22,5 @@ dist: ## dist/: the Linux tarball, the Windows zip, the .deb and SHA256SUMS
 	@JOBS=$(JOBS) $(PACKAGING_DIR)/dist.sh
 
 dist-check: ## make dist in two fresh clones of HEAD: the files must be byte-identical
+	@$(NEED) --for dist-check unzip:unzip
 	@JOBS=$(JOBS) $(PACKAGING_DIR)/dist-check.sh

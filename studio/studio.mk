@@ -34,15 +34,11 @@ studio-deps: studio-tools $(STUDIO_DIR)/node_modules/.installed
 # Debian's chromium for the browser tests; never a downloaded browser. Where it
 # cannot be installed the browser tests skip with one line.
 studio-browser:
-	@if ! command -v chromium >/dev/null 2>&1 && [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then \
-	  echo "studio: installing chromium for the browser tests"; \
-	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq chromium >/dev/null \
-	    || echo "studio: could not install chromium" >&2; \
-	fi
+	@$(call match_install,studio,chromium:chromium) || echo "studio: no chromium: the browser tests will skip" >&2
 
-studio: engine studio-deps
+studio: engine studio-deps ## Velmor Studio: play and look inside the engine at http://127.0.0.1:8080/ (PORT, HOST)
 	@cd $(STUDIO_DIR) && PORT=$(PORT) HOST=$(STUDIO_HOST) node server.js
 
-test-studio: engine studio-deps studio-browser
+test-studio: engine studio-deps studio-browser ## the studio's unit tests and its browser tests (headless chromium)
 	cd $(STUDIO_DIR) && node --test test/unit/*.test.js
 	cd $(STUDIO_DIR) && STUDIO_SCREENSHOT=$(STUDIO_SCREENSHOT) node --test test/e2e/*.test.js

@@ -13,7 +13,7 @@ root=$PWD
 exe=$root/build/windows/velmor.exe
 release=$root/build/release
 logs=$root/build/windows/test-logs
-tests=${WINDOWS_TESTS:-smoke_test protocol_test diagnostics_test robustness_test search_protocol_test stress_test}
+tests=${WINDOWS_TESTS:-smoke_test protocol_test diagnostics_test robustness_test search_protocol_test stress_test full_uci_test}
 engine=$root/tools/windows/wine-velmor.sh
 
 [ -x "$exe" ] || { echo "test-windows: $exe is missing; run make windows" >&2; exit 1; }

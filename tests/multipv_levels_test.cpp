@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/engine_process.h"
+#include "support/info_line.h"
 #include "support/engine_session.h"
 
 using namespace velmor_test;
@@ -15,31 +16,6 @@ namespace {
 
 const char* const middle_game = "fen r1b1kb1r/1pqppppp/p4n2/1Bp5/3nP3/2N2N2/PPPP1PPP/R1BQR1K1 w kq - 0 7";
 const char* const big_clock = " wtime 100000000 btime 100000000";
-
-struct info_line {
-    int depth = 0, multipv = 0;
-    bool mate = false;
-    int score = 0;
-    long long time = 0, nodes = 0;
-    std::vector<std::string> pv;
-};
-
-// "info depth D [multipv K] score cp|mate S time T nodes N pv ...", or false.
-bool parse_info(const std::string& line, info_line& out) {
-    static const std::regex re(
-        "info depth (\\d+) (?:multipv (\\d+) )?score (cp|mate) (-?\\d+) time (\\d+) nodes (\\d+) pv "
-        "((?:[a-h][1-8][a-h][1-8][nbrq]? )*)");
-    std::smatch m;
-    if (!std::regex_match(line, m, re)) return false;
-    out.depth = std::stoi(m[1]);
-    out.multipv = m[2].matched ? std::stoi(m[2]) : 0;
-    out.mate = m[3] == "mate";
-    out.score = std::stoi(m[4]);
-    out.time = std::stoll(m[5]);
-    out.nodes = std::stoll(m[6]);
-    out.pv = words(m[7]);
-    return true;
-}
 
 struct search_result {
     std::vector<info_line> infos;

@@ -386,19 +386,13 @@ TEST(Search, FullUciClockNeverSpendsWhatItMayNotSpare) {
             for (int to_go : {0, 1, 2, 10, 40})
                 for (int overhead : {0, 10, 100, 5000}) {
                     move_overhead = overhead;
-                    search_flags = 0;
-                    limits = {};
-                    const uint32_t before = get_ms();
-                    allocate_full_uci_time({time, inc, -1, to_go});
-                    const int64_t hard = (int32_t)(stop_time - before);
-                    const int64_t soft = (int32_t)(limits.soft_time - before);
+                    int64_t soft, hard;
+                    full_uci_budget({time, inc, -1, to_go}, soft, hard);
                     const int64_t left = std::max<int64_t>(time - 2 * overhead, 0);
                     const int64_t cap = to_go == 1 ? left * 3 / 4 : left / 2;
-                    EXPECT_LE(hard, cap + 2) << time << "+" << inc << " to go " << to_go << " overhead " << overhead;
-                    if (limits.soft) {
-                        EXPECT_LE(soft, hard + 2);
-                    }
-                    EXPECT_FALSE(search_flags & untimed_flag);
+                    EXPECT_LE(hard, cap) << time << "+" << inc << " to go " << to_go << " overhead " << overhead;
+                    EXPECT_LE(soft, hard);
+                    EXPECT_GE(soft, 0);
                 }
     move_overhead = default_move_overhead;
 }
@@ -406,24 +400,23 @@ TEST(Search, FullUciClockNeverSpendsWhatItMayNotSpare) {
 TEST(Search, FullUciClockMovetimeLessTheOverheadAndNoClockAtAll) {
     start_engine();
     reset_engine();
+    int64_t soft, hard;
+    full_uci_budget({-1, 0, 1000, 0}, soft, hard);
+    EXPECT_EQ(hard, 1000 - default_move_overhead);
+    EXPECT_EQ(soft, hard);
+    full_uci_budget({-1, 0, 5, 0}, soft, hard);
+    EXPECT_EQ(hard, 0);
     search_flags = 0;
-    const uint32_t before = get_ms();
-    allocate_full_uci_time({-1, 0, 1000, 0});
-    EXPECT_NEAR((int32_t)(stop_time - before), 1000 - default_move_overhead, 2);
-    EXPECT_FALSE(limits.soft);
     allocate_full_uci_time({-1, 0, -1, 0});
     EXPECT_TRUE(search_flags & untimed_flag);
+    EXPECT_FALSE(limits.soft);
 }
 
 // The increment is spent, not left on the clock.
 TEST(Search, FullUciClockIncrementsAddToTheShare) {
     start_engine();
     reset_engine();
-    int64_t soft[2];
-    for (int with_inc = 0; with_inc < 2; with_inc++) {
-        const uint32_t before = get_ms();
-        allocate_full_uci_time({180000, with_inc ? 2000 : 0, -1, 0});
-        soft[with_inc] = (int32_t)(limits.soft_time - before);
-    }
-    EXPECT_GE(soft[1], soft[0] + 1400);
+    int64_t soft[2], hard;
+    for (int with_inc = 0; with_inc < 2; with_inc++) full_uci_budget({180000, with_inc ? 2000 : 0, -1, 0}, soft[with_inc], hard);
+    EXPECT_EQ(soft[1], soft[0] + 1500);
 }

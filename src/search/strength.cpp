@@ -16,12 +16,13 @@ struct level_step {
 };
 
 // One row every 100 points, from min_level_elo to max_level_elo; between
-// rows the nodes and the margin are interpolated. The nodes come from the
-// calibration against Stockfish's own levels (make calibrate); each 100
-// points below 1400 halves them, as Velmor-against-Velmor games measured.
+// rows the nodes and the margin are interpolated. From 1400 up the rows are
+// set by games against Stockfish at its own UCI_Elo; below its range, by
+// Velmor-against-Velmor games, each row 200 points below the one it played
+// (make calibrate).
 static constexpr level_step level_steps[] = {
-    {800, 500, 220},    {900, 700, 190},    {1000, 1000, 165},  {1100, 1400, 140},  {1200, 2000, 115},
-    {1300, 2800, 95},   {1400, 4000, 75},   {1500, 11000, 62},  {1600, 30000, 50},  {1700, 47000, 37},
+    {800, 400, 160},    {900, 650, 142},    {1000, 1100, 125},  {1100, 1550, 112},  {1200, 2200, 100},
+    {1300, 3000, 87},   {1400, 4000, 75},   {1500, 9000, 62},   {1600, 20000, 50},  {1700, 40000, 37},
     {1800, 75000, 25},
 };
 static_assert(level_steps[0].elo == min_level_elo);

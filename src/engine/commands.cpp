@@ -17,14 +17,9 @@ enum command_id {
 };
 // clang-format on
 
-struct command_word {
-    const char* word;
-    command_id id;
-};
-
 // Tried in this order, whole word, without regard to case.
 // clang-format off
-static constexpr command_word command_words[] = {
+static constexpr named<command_id> command_words[] = {
     {"uci", cmd_uci},           {"isready", cmd_isready},     {"debug", cmd_debug},
     {"setoption", cmd_setoption}, {"position", cmd_position}, {"ucinewgame", cmd_ucinewgame},
     {"go", cmd_go},             {"stop", cmd_stop},           {"ponderhit", cmd_ponderhit},
@@ -340,7 +335,7 @@ static void bare_move(char* args) {
 void dispatch_command(char* line) {
     char word[128];
     if (!split_word(line, word, sizeof word)) return;  // empty line, or a first word of 128+ characters
-    for (const command_word& c : command_words) {
+    for (const named<command_id>& c : command_words) {
         if (!equal_nocase(word, c.word)) continue;
         // clang-format off
         switch (c.id) {

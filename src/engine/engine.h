@@ -96,6 +96,12 @@ inline constexpr int fixed_bench_depth = 9;
 void fixed_depth_bench(int depth);
 
 // ---- command helpers shared by the command files ----
+// A row of a lookup table of words (commands, option names) and what they name.
+template <class Id>
+struct named {
+    const char* word;
+    Id id;
+};
 int read_int(const char* text);  // strtol, clamped to int; no number gives 0
 // The first n characters (all when n is not given) agree, ASCII letters
 // compared without regard to case, as strncasecmp does in the C locale.

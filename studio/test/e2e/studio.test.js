@@ -122,11 +122,16 @@ async function newGameFrom(page, fen) {
   await page.waitForSelector(`body[data-fen="${fen}"]`);
 }
 
-// The pieces as the board draws them, as a FEN board field.
-async function boardPlacement(page) {
-  const pieces = await page.$$eval('#board g.pieces > g[data-piece]', (gs) =>
-    gs.filter((g) => g.getAttribute('visibility') !== 'hidden').map((g) => [g.dataset.square, g.dataset.piece]));
-  const at = Object.fromEntries(pieces);
+// Runs in the page: the pieces as the board draws them, as a FEN board field,
+// and whether one is still on its way (an animation ends by drawing every
+// piece anew, without opacity).
+function drawnBoard() {
+  const at = {};
+  let moving = false;
+  for (const g of document.querySelectorAll('#board g.pieces > g[data-piece]')) {
+    if (g.style.opacity !== '') moving = true;
+    if (g.getAttribute('visibility') !== 'hidden') at[g.dataset.square] = g.dataset.piece;
+  }
   const ranks = [];
   for (let r = 8; r >= 1; r--) {
     let row = '';
@@ -140,12 +145,26 @@ async function boardPlacement(page) {
     }
     ranks.push(row + (empty || ''));
   }
-  return ranks.join('/');
+  return { placement: ranks.join('/'), moving, fen: document.body.dataset.fen || '' };
 }
 
+async function boardPlacement(page) {
+  return (await page.evaluate(drawnBoard)).placement;
+}
+
+// The board shows the position of the page's last state, no piece moving.
+async function boardSettled(page) {
+  await until('the board to show the position', async () => {
+    const b = await page.evaluate(drawnBoard);
+    return !b.moving && b.placement === b.fen.split(' ')[0];
+  });
+}
+
+// The board draws its squares after the page has loaded, and draws them anew
+// on a resize: the locator waits until the square is there, visible, stable
+// and the one that takes the click.
 async function clickSquare(page, square) {
-  const box = await page.locator(`#board rect[data-square="${square}"]`).boundingBox();
-  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  await page.locator(`#board rect[data-square="${square}"]`).click();
 }
 
 // The engine's own answer to a few diagnostic commands for one position.
@@ -182,7 +201,7 @@ test('a move played by clicking gets a legal reply from Velmor on the board', { 
   const replies = after.moves({ verbose: true }).map((m) => m.after.split(' ')[0]);
   await until('the board to show a legal reply', async () => replies.includes(await boardPlacement(page)));
   await page.waitForSelector('#t-depth:text("3")');
-  assert.match(await page.textContent('#t-pv'), /\S/);
+  await page.waitForFunction(() => /\S/.test(document.getElementById('t-pv').textContent.replace('—', '')));
   await page.close();
 });
 
@@ -247,6 +266,7 @@ test('a FEN or PGN that does not parse shows its message and leaves the game alo
   const page = await openPage();
   const pid = await enginePid(page);
   await page.waitForSelector('#status:has-text("Your move")');
+  await boardSettled(page);
   const before = await boardPlacement(page);
   const cases = [
     ['#fen-error', async () => newGame(page, { fen: 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1' }), /FEN/],
@@ -295,8 +315,9 @@ test('a game loaded from PGN, with overlays, for the screenshot', { timeout: 600
   await page.waitForSelector('body[data-ply="12"]'); // Velmor, Black, answers the check
   await page.waitForSelector('#status:has-text("Your move")');
   for (const kind of ['attacks', 'captures']) await page.check(`input[value=${kind}]`);
-  await page.waitForSelector('.layer-attacks');
-  await page.waitForTimeout(300); // the last piece animation
+  await page.waitForFunction(() => document.querySelector('.layer-attacks')
+    && !document.getElementById('inside-notes').textContent.includes('asking the engine'));
+  await boardSettled(page);
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#pgn-save')]);
   const saved = fs.readFileSync(await download.path(), 'utf8');
   assert.match(saved, /1\. e4 e5 2\. Nf3 Nc6 3\. Bc4 Nf6 4\. Ng5 d5 5\. exd5 Na5 6\. Bb5\+ \S+/);

@@ -22,6 +22,7 @@ let orientation = 'w';
 let results = {}; // overlay kind -> last answer for the position shown
 let analysis = null; // the last analysis message for the position shown
 let loadingPgn = false; // a PGN was sent: the next game is that one
+let wantedPly = null; // the ply last asked for, until a state shows it
 const active = new Set();
 
 function send(msg) {
@@ -154,6 +155,7 @@ function onState(s) {
   const moved = !state || state.ply !== s.ply || state.fen !== s.fen;
   if (newGame) onNewGame();
   else if (s.thinking && !state.thinking) resetThinking();
+  if (newGame || s.ply === wantedPly || !state || s.length !== state.length) wantedPly = null;
   state = s;
   clockShownAt = Date.now();
   if (moved) {
@@ -191,7 +193,10 @@ function drawStatus() {
     status = shown.over ? `Analysis: ${shown.result} (${shown.reason})` : `Analysis: ${s.turn === 'w' ? 'White' : 'Black'} to move${at}`;
   } else if (s.status.over) status = `Game over: ${s.status.result} (${s.status.reason})${at}`;
   else if (s.thinking) status = `Velmor is thinking…${at}`;
-  else if (s.turn === s.settings.color && s.legal.length) status = `Your move${s.shownStatus.check ? ' (you are in check)' : ''}${at}`;
+  else if (s.turn === s.settings.color && s.legal.length) {
+    status = s.ply < s.length ? `Showing move ${s.ply} of ${s.length}: a move here takes back the later ones`
+      : `Your move${s.shownStatus.check ? ' (you are in check)' : ''}`;
+  }
   else status = `Velmor to move${at}`;
   $('status').textContent = status;
   $('status').dataset.over = s.status.over ? '1' : '0';
@@ -241,7 +246,7 @@ function drawAnalysis() {
     list.innerHTML = !on ? '' : over ? `<div class="line">${escapeHtml(`${state.shownStatus.result} (${state.shownStatus.reason})`)}</div>` : '<div class="line">thinking…</div>';
     $('a-stats').textContent = '';
   } else {
-    list.innerHTML = a.lines.map((l) => `<div class="line" data-multipv="${l.multipv}"><span class="score">${escapeHtml(l.scoreText)}</span><span class="depth">d${l.depth}</span>${escapeHtml((l.pvSan.length ? l.pvSan : l.pv).join(' '))}</div>`).join('');
+    list.innerHTML = a.lines.map((l) => `<div class="line" data-multipv="${l.multipv}" data-move="${escapeHtml(l.pv[0])}"><span class="score">${escapeHtml(l.scoreText)}</span><span class="depth">d${l.depth}</span><span class="pv">${escapeHtml((l.pvSan.length ? l.pvSan : l.pv).join(' '))}</span></div>`).join('');
     $('a-stats').textContent = `depth ${a.depth}, ${a.nodes.toLocaleString('en')} nodes, ${Math.round(a.nps / 1000).toLocaleString('en')} kn/s`;
   }
   drawEvalBar();
@@ -268,7 +273,9 @@ function drawEvalBar() {
   $('evalbar-fill').style.background = orientation === 'w' ? '#f2f2f2' : '#3a3a3a';
   bar.style.background = orientation === 'w' ? '#3a3a3a' : '#f2f2f2';
   bar.dataset.cp = e ? String(v) : '';
-  bar.dataset.side = (v >= 0) === (orientation === 'w') ? 'w' : 'b';
+  // The score is written at the end of the side ahead, in a colour that shows on it.
+  bar.dataset.leader = v >= 0 ? 'w' : 'b';
+  bar.dataset.end = (v >= 0) === (orientation === 'w') ? 'bottom' : 'top';
   $('evalbar-text').textContent = e ? e.text.replace(/^\+/, '') : '';
 }
 
@@ -393,8 +400,15 @@ function syncMode() {
   document.body.classList.toggle('show-clock', $('mode').value === 'clock');
 }
 
+// Keys pressed faster than the states come step from the ply last asked for.
+function shownPly() {
+  return wantedPly === null ? state.ply : wantedPly;
+}
+
 function go(ply) {
-  if (state && ply >= 0 && ply <= state.length && ply !== state.ply) send({ type: 'goto', ply });
+  if (!state || ply < 0 || ply > state.length || ply === shownPly()) return;
+  wantedPly = ply;
+  send({ type: 'goto', ply });
 }
 
 $('mode').addEventListener('change', syncMode);
@@ -413,8 +427,8 @@ $('play-here').addEventListener('click', () => {
 $('undo').addEventListener('click', () => send({ type: 'undo' }));
 $('flip').addEventListener('click', () => setOrientation(orientation === 'w' ? 'b' : 'w'));
 $('nav-start').addEventListener('click', () => go(0));
-$('nav-back').addEventListener('click', () => state && go(state.ply - 1));
-$('nav-forward').addEventListener('click', () => state && go(state.ply + 1));
+$('nav-back').addEventListener('click', () => state && go(shownPly() - 1));
+$('nav-forward').addEventListener('click', () => state && go(shownPly() + 1));
 $('nav-end').addEventListener('click', () => state && go(state.length));
 $('moves').addEventListener('click', (ev) => {
   const m = ev.target.closest('.move');
@@ -426,7 +440,7 @@ $('review-summary').addEventListener('click', (ev) => {
 });
 document.addEventListener('keydown', (ev) => {
   if (!state || ev.target.closest('input[type=text], input[type=number], textarea, select') || ev.altKey || ev.ctrlKey || ev.metaKey) return;
-  const to = { ArrowLeft: state.ply - 1, ArrowRight: state.ply + 1, Home: 0, End: state.length }[ev.key];
+  const to = { ArrowLeft: shownPly() - 1, ArrowRight: shownPly() + 1, Home: 0, End: state.length }[ev.key];
   if (to === undefined) return;
   ev.preventDefault();
   go(to);

@@ -361,6 +361,8 @@ test('the move list: clicks, keys and buttons show each position; a move there r
     ['back button', () => page.click('#nav-back'), 19],
     ['start button', () => page.click('#nav-start'), 0],
     ['end button', () => page.click('#nav-end'), 20],
+    // Keys faster than the page's states: each one counts.
+    ['left three times at once', async () => { for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowLeft'); }, 17],
     ['click on 2... Nc6', () => page.click('#moves .move[data-ply="4"]'), 4],
   ];
   for (const [name, act, ply] of steps) {
@@ -398,11 +400,10 @@ test('analysis: three lines of the position shown, the best move as an arrow, th
       const l = document.getElementById('lines-list');
       return l.dataset.fen === fen && l.querySelectorAll('.line[data-multipv]').length === 3;
     }, fens[ply]);
-    const best = await page.textContent('#lines-list .line[data-multipv="1"]');
+    const [move, pv] = await page.$eval('#lines-list .line[data-multipv="1"]', (l) => [l.dataset.move, l.querySelector('.pv').textContent]);
     const arrow = await page.$eval('#overlay .arrow.best', (a) => a.dataset.from + a.dataset.to);
-    const san = best.replace(/^\S+\s*d\d+/, '').trim().split(/\s+/)[0];
-    const c = new Chess(fens[ply]);
-    assert.equal(c.move(san).lan.slice(0, 4), arrow, `ply ${ply}: the arrow is the first line's move`);
+    assert.equal(arrow, move.slice(0, 4), `ply ${ply}: the arrow is the first line's move`);
+    assert.equal(new Chess(fens[ply]).move(pv.split(' ')[0]).lan, move, `ply ${ply}: the line in SAN starts with that move`);
     assert.notEqual(await page.getAttribute('#evalbar', 'data-cp'), '');
   }
   // The overlays still answer while Velmor analyses.

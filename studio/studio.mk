@@ -34,18 +34,14 @@ studio-deps: studio-tools $(STUDIO_DIR)/node_modules/.installed
 # Debian's chromium for the browser tests; never a downloaded browser. Where it
 # cannot be installed the browser tests skip with one line.
 studio-browser:
-	@if ! command -v chromium >/dev/null 2>&1 && [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then \
-	  echo "studio: installing chromium for the browser tests"; \
-	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq chromium >/dev/null \
-	    || echo "studio: could not install chromium" >&2; \
-	fi
+	@$(call match_install,studio,chromium:chromium) || echo "studio: no chromium: the browser tests will skip" >&2
 
 # A busy port is one line: the port is tried when make expands the recipe, and
 # $(error) stops make with that line alone. The server replaces the shell (exec),
 # so that Ctrl-C ends it, and make, without an error.
-studio: engine studio-deps
+studio: engine studio-deps ## Velmor Studio: play, analyse and review with the engine at http://127.0.0.1:8080/ (PORT, HOST)
 	@$(eval studio_busy := $(shell cd $(STUDIO_DIR) && PORT=$(PORT) HOST=$(STUDIO_HOST) node server.js --check))$(if $(studio_busy),$(error $(studio_busy)))cd $(STUDIO_DIR) && PORT=$(PORT) HOST=$(STUDIO_HOST) exec node server.js
 
-test-studio: engine studio-deps studio-browser
+test-studio: engine studio-deps studio-browser ## the studio's unit tests and its browser tests (headless chromium)
 	cd $(STUDIO_DIR) && node --test test/unit/*.test.js
 	cd $(STUDIO_DIR) && STUDIO_SCREENSHOTS=$(STUDIO_SCREENSHOTS) node --test test/e2e/*.test.js

@@ -179,7 +179,7 @@ TEST_P(Tactics, FindsTheMoveAndTheScore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Search, Tactics,
+    SearchProtocol, Tactics,
     testing::Values(
         tactic_case{"BackRank", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", {"a1a8"}, true, 1},
         tactic_case{
@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The root has no stalemate test: no legal move scores as mated at ply 0
 // (shown as mate 0), every iteration fails low and is searched again, and
 // the answer is the empty move.
-TEST(SearchRoot, NoLegalMoveAtTheRoot) {
+TEST(SearchProtocol, NoLegalMoveAtTheRoot) {
     for (const char* fen : {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",     // stalemate
                             "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1"}) {  // checkmate
         engine_process e;
@@ -390,7 +390,7 @@ TEST(SearchProtocol, StoppedBeforeAnyRootMovePlaysTheFirstLegalMove) {
 // A search that returns on a repetition must not leave its old variation
 // for the parent to copy: c6d5 belonged to another line and is not even
 // legal after c6b6 a8b8.
-TEST(SearchVariation, NoStaleMovesAfterARepetition) {
+TEST(SearchProtocol, VariationNoStaleMovesAfterARepetition) {
     engine_process e;
     uci_engine(e);
     const std::string setup = "fen k7/8/2K5/8/8/8/8/7R w - -";
@@ -406,7 +406,7 @@ TEST(SearchVariation, NoStaleMovesAfterARepetition) {
 // its root replies already in the table: the best move's reply row can be
 // empty, and the ponder move must then be absent, not left over from
 // another root move (here it was d1f3, a queen move onto its own bishop).
-TEST(SearchVariation, PonderMoveAfterTableCutoffs) {
+TEST(SearchProtocol, VariationPonderMoveAfterTableCutoffs) {
     engine_process e;
     uci_engine(e);
     const std::string setup = "fen r3k2r/2q1bppp/p1b1pn2/1p2P3/8/P1N2B2/1PP3PP/R1BQ1R1K b kq - 0 14";
@@ -420,7 +420,7 @@ TEST(SearchVariation, PonderMoveAfterTableCutoffs) {
 // A game's worth of searches in one process, each position following the
 // previous answer (and sometimes the predicted reply), so later searches
 // start with a table full of the earlier ones.
-TEST(SearchVariation, PonderMovesStayLegalAcrossAGame) {
+TEST(SearchProtocol, VariationPonderMovesStayLegalAcrossAGame) {
     struct start {
         const char* setup;
         int depth;
@@ -450,7 +450,7 @@ TEST(SearchVariation, PonderMovesStayLegalAcrossAGame) {
 // (the table and the killers carry over from one search to the next). Any
 // change to what the search visits changes the total; rewrite
 // tests/data/signature.txt only for an intended change of behaviour.
-TEST(SearchSignature, NodeCountsOfTheBenchPositions) {
+TEST(SearchProtocol, SignatureNodeCountsOfTheBenchPositions) {
     const int depth = 7;
     std::ifstream file(std::string(VELMOR_TEST_DATA) + "/signature.txt");
     ASSERT_TRUE(file.good()) << "missing tests/data/signature.txt";

@@ -117,9 +117,10 @@ static int go_number(const char* keyword_at, const char* keyword) {
     return *p ? read_int(p + 1) : 0;
 }
 
-// The first legal move in generation order, for a search that had no time
-// to finish even its first root move.
+// The first legal move in generation order (or of the searchmoves), for a
+// search that had no time to finish even its first root move.
 static int first_legal_move() {
+    if (limits.root_count) return limits.root_only[0];  // each one checked legal
     ply_info[ply].moves_start = 0;
     generate_moves();
     for (int i = 0; i < ply_info[ply + 1].moves_start; i++) {

@@ -320,7 +320,7 @@ test('the engine ends with its tab; a dead or missing engine is reported in the 
 const announced = spawnSync(ENGINE, [], { input: 'uci\nquit\n', encoding: 'utf8', timeout: 10000 }).stdout || '';
 const lacks = (option) => (announced.includes(`option name ${option} `) ? false : `the engine has no ${option} option yet`);
 
-const GAME20 = '1. e4 e5 2. Nf3 Nc6 3. Bc4 Nf6 4. Ng5 d5 5. exd5 Na5 6. Bb5+ c6 7. dxc6 bxc6 8. Qf3 Rb8 9. Bxc6+ Nxc6 10. Qxc6+ Bd7';
+const GAME20 = '1. e4 e5 2. Nf3 Nc6 3. Bc4 Nf6 4. Ng5 d5 5. exd5 Nxd5 6. Nxf7 Kxf7 7. Qf3+ Ke6 8. Nc3 Nb4 9. a3 Nxc2+ 10. Kd1 Nxa1';
 
 function fensOf(pgn) {
   const c = new Chess();
@@ -400,8 +400,12 @@ test('analysis: three lines of the position shown, the best move as an arrow, th
       const l = document.getElementById('lines-list');
       return l.dataset.fen === fen && l.querySelectorAll('.line[data-multipv]').length === 3;
     }, fens[ply]);
-    const [move, pv] = await page.$eval('#lines-list .line[data-multipv="1"]', (l) => [l.dataset.move, l.querySelector('.pv').textContent]);
-    const arrow = await page.$eval('#overlay .arrow.best', (a) => a.dataset.from + a.dataset.to);
+    // Read at once: the lines and the arrow change with each batch from the engine.
+    const [move, pv, arrow] = await page.evaluate(() => {
+      const l = document.querySelector('#lines-list .line[data-multipv="1"]');
+      const a = document.querySelector('#overlay .arrow.best');
+      return [l.dataset.move, l.querySelector('.pv').textContent, a.dataset.from + a.dataset.to];
+    });
     assert.equal(arrow, move.slice(0, 4), `ply ${ply}: the arrow is the first line's move`);
     assert.equal(new Chess(fens[ply]).move(pv.split(' ')[0]).lan, move, `ply ${ply}: the line in SAN starts with that move`);
     assert.notEqual(await page.getAttribute('#evalbar', 'data-cp'), '');

@@ -94,9 +94,10 @@ function scoreText(ws) {
   return `${ws.cp > 0 ? '+' : ''}${(ws.cp / 100).toFixed(2)}`;
 }
 
-// A PGN tag value: quotes and backslashes escaped, one line.
+// A PGN tag value on one line, without the quotes and backslashes that
+// chess.js cannot read back even escaped.
 function tagValue(v) {
-  return String(v).replace(/[\\"]/g, (c) => '\\' + c).replace(/[\r\n]+/g, ' ');
+  return String(v).replace(/"/g, "'").replace(/\\/g, '/').replace(/[\r\n]+/g, ' ');
 }
 
 // The line on the board: a start position and the moves played from it, and
@@ -114,6 +115,7 @@ class Game {
     this.cursor = 0;
     this.scores = []; // { ply, white, text }: Velmor's score of the position after its move, White's view
     this.review = null; // set by a finished review of this line
+    this.headers = {}; // a loaded game's own tags, kept when it is saved
   }
 
   static fromPgn(pgn) {
@@ -128,6 +130,11 @@ class Game {
     const game = new Game(headers.FEN || DEFAULT_POSITION);
     for (const m of chess.history({ verbose: true })) game.play(m.lan);
     game.cursor = game.length;
+    for (const [k, v] of Object.entries(headers)) {
+      // chess.js fills the tags a PGN lacks with "?": unknown, not kept.
+      if (['FEN', 'SetUp', 'Result'].includes(k) || !/^[A-Za-z0-9_]{1,40}$/.test(k) || /^[?.]*$/.test(v)) continue;
+      game.headers[k] = String(v).slice(0, 200);
+    }
     return game;
   }
 
@@ -263,7 +270,7 @@ class Game {
   pgn(headers = {}, notes = [], result = null) {
     const st = this.status();
     const res = result || (st.over ? st.result : '*');
-    const tags = { Event: 'Velmor Studio', Date: new Date().toISOString().slice(0, 10).replace(/-/g, '.'), ...headers, Result: res };
+    const tags = { Event: 'Velmor Studio', Date: new Date().toISOString().slice(0, 10).replace(/-/g, '.'), ...this.headers, ...headers, Result: res };
     if (this.startFen !== DEFAULT_POSITION) Object.assign(tags, { SetUp: '1', FEN: this.startFen });
     const out = Object.entries(tags).map(([k, v]) => `[${k} "${tagValue(v)}"]`);
     const words = [];

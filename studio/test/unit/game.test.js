@@ -147,5 +147,9 @@ test('PGN: loads with or without a FEN header, refuses what does not parse', () 
   assert.deepEqual(g.uci, ['e2e4', 'e8d7']);
   assert.match(g.pgn({ White: 'User' }), /\[FEN "4k3\/8\/8\/8\/8\/8\/4P3\/4K3 w - - 0 1"\][\s\S]*1\. e4 Kd7/);
   assert.deepEqual(Game.fromPgn('1. e4 e5 2. Nf3').uci, ['e2e4', 'e7e5', 'g1f3']);
+  // A loaded game keeps its own tags when saved; its result is the line's.
+  const named = Game.fromPgn('[Event "Club B"]\n[White "Ann"]\n[Black "Bo"]\n[Result "1-0"]\n\n1. e4 e5 1-0');
+  assert.match(named.pgn(), /^\[Event "Club B"\]\n\[Date "[\d.]+"\]\n\[White "Ann"\]\n\[Black "Bo"\]\n\[Result "\*"\]/);
+  assert.match(named.pgn({ White: 'A "quoted"\\ name\nhere' }), /\[White "A 'quoted'\/ name here"\]/);
   for (const bad of ['1. e4 e5 2. Qh9', '1. e5', 42]) assert.throws(() => Game.fromPgn(bad), /PGN/);
 });

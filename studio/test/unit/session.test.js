@@ -186,8 +186,8 @@ test('review: every position searched in turn, the marks, the annotated PGN; a c
   session.close();
 });
 
-test('play at a level: the level and the clock with increments reach the engine; its range decides', async (t) => {
-  const { session, engine, next, sent, until } = await standardSession(t);
+test('play: a level and the clock with increments reach the engine, its range decides; play from a position shown', async (t) => {
+  const { session, engine, messages, next, sent, until } = await standardSession(t);
   assert.deepEqual(engine.elo, { min: 1320, max: 2850, default: 1500 });
   await session.handle({ type: 'new', settings: { color: 'w', mode: 'clock', minutes: 1, increment: 2, elo: 2851 } });
   assert.match((await next((m) => m.type === 'error' && m.where === 'settings')).message, /elo must be a whole number from 1320 to 2850/);
@@ -203,5 +203,14 @@ test('play at a level: the level and the clock with increments reach the engine;
   const at = (l) => lines.indexOf(l);
   assert.ok(at('setoption name UCI_LimitStrength value true') >= 0 && at('setoption name UCI_Elo value 1400') < at(go));
   assert.ok(at('ucinewgame') >= 0 && at('ucinewgame') < at(go));
+
+  // Play from a position of a loaded game: the later moves go, Velmor answers.
+  messages.length = 0;
+  await session.handle({ type: 'pgn', pgn: '1. d4 d5 2. c4 e6' });
+  await session.handle({ type: 'goto', ply: 1 });
+  await session.handle({ type: 'play', settings: { color: 'w', mode: 'depth', depth: 1 } });
+  const from = await next((m) => m.type === 'state' && m.mode === 'play' && m.length === 2 && m.history[1] === 'e5', 'Velmor\'s answer from there');
+  assert.deepEqual(from.history, ['d4', 'e5']);
+  assert.equal(from.ply, 2);
   session.close();
 });

@@ -116,6 +116,7 @@ class Game {
     this.scores = []; // { ply, white, text }: Velmor's score of the position after its move, White's view
     this.review = null; // set by a finished review of this line
     this.headers = {}; // a loaded game's own tags, kept when it is saved
+    this.replayed = null; // { ply, chess }: the last position chessAt replayed
   }
 
   static fromPgn(pgn) {
@@ -151,11 +152,14 @@ class Game {
     return this.fens[ply].split(' ')[1];
   }
 
-  // chess.js at a ply, with the moves before it (repetitions count).
+  // chess.js at a ply, with the moves before it (repetitions count); only to
+  // read. The last one replayed is kept: each state asks for it a few times.
   chessAt(ply) {
     if (ply === this.length) return this.chess;
+    if (this.replayed && this.replayed.ply === ply) return this.replayed.chess;
     const c = new Chess(this.startFen);
     for (let i = 0; i < ply; i++) c.move(this.sans[i]);
+    this.replayed = { ply, chess: c };
     return c;
   }
 
@@ -174,6 +178,7 @@ class Game {
     this.sans.push(m.san);
     this.fens.push(this.chess.fen());
     this.review = null;
+    this.replayed = null;
     return m;
   }
 
@@ -197,6 +202,7 @@ class Game {
     }
     this.scores = this.scores.filter((s) => s.ply <= ply);
     this.review = null;
+    this.replayed = null;
     this.cursor = Math.min(this.cursor, ply);
   }
 

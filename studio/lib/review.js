@@ -67,10 +67,12 @@ function judge(game, evals) {
 // The PGN notes for each move: its mark, the score after it and, for a marked
 // move, the move the engine preferred.
 function pgnNotes(game, evals, moves) {
+  // Only the last position can be a finished game's.
+  const over = game.status().over;
   return moves.map((m, i) => {
     const after = evals[i + 1];
     const parts = [];
-    if (!game.status(i + 1).over) parts.push(`[%eval ${evalText(after.white)}]`);
+    if (!(over && i + 1 === game.length)) parts.push(`[%eval ${evalText(after.white)}]`);
     if (m.kind) parts.push(`${m.kind[0].toUpperCase()}${m.kind.slice(1)}.${m.bestSan ? ` ${m.bestSan} was best.` : ''}`);
     return { mark: m.mark, comment: parts.join(' ') };
   });

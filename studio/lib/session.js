@@ -167,7 +167,7 @@ class Session {
   pgn() {
     const g = this.game;
     const r = g.review;
-    return g.pgn(this.players(), r ? pgnNotes(g, r.evals, r.judged.moves) : [], this.ended ? this.ended.result : null);
+    return g.pgn(this.players(), r ? r.notes : [], this.ended ? this.ended.result : null);
   }
 
   sendState(lastMove = null) {
@@ -551,7 +551,8 @@ class Session {
     }
     if (gen !== this.reviewGen || g !== this.game) return;
     this.reviewRun = null;
-    g.review = { movetime, evals, judged: judge(g, evals) };
+    const judged = judge(g, evals);
+    g.review = { movetime, evals, judged, notes: pgnNotes(g, evals, judged.moves) };
     this.sendState();
     this.schedule();
   }

@@ -434,6 +434,11 @@ $('moves').addEventListener('click', (ev) => {
   const m = ev.target.closest('.move');
   if (m) go(Number(m.dataset.ply));
 });
+// A click on an analysis line plays its first move.
+$('lines-list').addEventListener('click', (ev) => {
+  const l = ev.target.closest('.line[data-move]');
+  if (l && state && state.legal.some((m) => m.uci === l.dataset.move)) send({ type: 'move', uci: l.dataset.move });
+});
 $('review-summary').addEventListener('click', (ev) => {
   const m = ev.target.closest('.item');
   if (m) go(Number(m.dataset.ply));

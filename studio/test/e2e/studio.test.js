@@ -416,6 +416,15 @@ test('analysis: three lines of the position shown, the best move as an arrow, th
     && document.getElementById('inside-notes').textContent.includes('Captures'));
   await page.waitForSelector('#lines-list .line[data-multipv="3"]');
   await screenshot(page, 'analysis.png');
+  // A click on a line plays its first move, in place of the game's 9... Nxc2+.
+  // (read and clicked at once: the next batch of lines may change line 2)
+  const [move, san] = await page.$eval('#lines-list .line[data-multipv="2"]', (l) => {
+    l.click();
+    return [l.dataset.move, l.querySelector('.pv').textContent.split(' ')[0]];
+  });
+  await page.waitForSelector('body[data-ply="19"]');
+  assert.equal(await page.getAttribute('body', 'data-fen'), new Chess(fens[18]).move(move).after);
+  assert.match((await page.textContent('#moves')).trim(), new RegExp(`${san.replace(/[+]/g, '\\+')}$`));
   await page.uncheck('#analyse');
   await page.waitForFunction(() => document.getElementById('lines-list').textContent === '');
   await page.close();

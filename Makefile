@@ -91,3 +91,5 @@ include ci.mk
 include windows.mk
 # stress, memcheck: thousands of searches through the binary, and valgrind over a session
 include tests/stress.mk
+# test-clients: Full UCI through node-uci, an independent client library
+include tests/clients/clients.mk

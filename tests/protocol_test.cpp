@@ -29,7 +29,7 @@ const std::string uci_block =
     "option name Clear Hash type button\n"
     "option name MultiPV type spin default 1 min 1 max 16\n"
     "option name UCI_LimitStrength type check default false\n"
-    "option name UCI_Elo type spin default 1500 min 800 max 2000\n"
+    "option name UCI_Elo type spin default 1500 min 800 max 1800\n"
     "uciok\n";
 // clang-format on
 

@@ -9,35 +9,13 @@
 
 #include "support/engine_fixture.h"
 #include "support/engine_process.h"
+#include "support/info_line.h"
 
 using namespace velmor_test;
 
 namespace {
 
 const char* const big_clock = " wtime 100000000 btime 100000000";
-
-struct info_line {
-    int depth = 0;
-    bool mate = false;
-    int score = 0;
-    long long time = 0, nodes = 0;
-    std::vector<std::string> pv;
-};
-
-// One "info depth" line exactly as the engine writes it, or false.
-bool parse_info(const std::string& line, info_line& out) {
-    static const std::regex re(
-        "info depth (\\d+) score (cp|mate) (-?\\d+) time (\\d+) nodes (\\d+) pv ((?:[a-h][1-8][a-h][1-8][nbrq]? )*)");
-    std::smatch m;
-    if (!std::regex_match(line, m, re)) return false;
-    out.depth = std::stoi(m[1]);
-    out.mate = m[2] == "mate";
-    out.score = std::stoi(m[3]);
-    out.time = std::stoll(m[4]);
-    out.nodes = std::stoll(m[5]);
-    out.pv = words(m[6]);
-    return true;
-}
 
 struct search_output {
     std::vector<info_line> infos;    // the "info depth" lines, in order
@@ -54,7 +32,7 @@ search_output parse_search(const std::string& text) {
         info_line info;
         std::smatch m;
         if (line.rfind("info depth ", 0) == 0) {
-            EXPECT_TRUE(parse_info(line, info)) << "malformed: [" << line << "]";
+            EXPECT_TRUE(parse_info(line, info) && !info.multipv) << "malformed: [" << line << "]";
             r.infos.push_back(info);
         } else if (line.rfind("bestmove", 0) == 0) {
             EXPECT_TRUE(std::regex_match(line, m, best_re)) << "malformed: [" << line << "]";

@@ -16,11 +16,13 @@ struct level_step {
 };
 
 // One row every 100 points, from min_level_elo to max_level_elo; between
-// rows the nodes and the margin are interpolated.
+// rows the nodes and the margin are interpolated. The nodes come from the
+// calibration against Stockfish's own levels (make calibrate); each 100
+// points below 1400 halves them, as Velmor-against-Velmor games measured.
 static constexpr level_step level_steps[] = {
-    {800, 60, 280},     {900, 100, 250},    {1000, 160, 220},   {1100, 260, 190},   {1200, 420, 160},
-    {1300, 700, 135},   {1400, 1100, 110},  {1500, 1800, 90},   {1600, 3000, 70},   {1700, 5000, 55},
-    {1800, 9000, 40},   {1900, 16000, 25},  {2000, 30000, 15},
+    {800, 500, 220},    {900, 700, 190},    {1000, 1000, 165},  {1100, 1400, 140},  {1200, 2000, 115},
+    {1300, 2800, 95},   {1400, 4000, 75},   {1500, 11000, 62},  {1600, 30000, 50},  {1700, 47000, 37},
+    {1800, 75000, 25},
 };
 static_assert(level_steps[0].elo == min_level_elo);
 static_assert(level_steps[sizeof level_steps / sizeof level_steps[0] - 1].elo == max_level_elo);

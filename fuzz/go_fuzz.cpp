@@ -148,10 +148,7 @@ void run_standalone_go(const std::string& line) {
         fail(line, "a standalone go left its limits behind");
     if (time_left != old_time_left || movestogo != old_movestogo || max_depth != old_depth)
         fail(line, "a standalone go changed the carried clock or depth");
-    if (limit > 0) {
-        const int64_t interval = poll_mask + 1, bias = (interval - limit % interval) % interval;
-        if (nodes - bias > limit) fail(line, "searched past its node limit");
-    }
+    if (limit > 0 && nodes > limit) fail(line, "searched past its node limit");
 }
 
 void run_go(const std::string& line, const std::string& during) {

@@ -412,11 +412,13 @@ TEST(Search, FullUciClockMovetimeLessTheOverheadAndNoClockAtAll) {
     EXPECT_FALSE(limits.soft);
 }
 
-// The increment is spent, not left on the clock.
+// The increment is spent, not left on the clock: a move may take it whole.
 TEST(Search, FullUciClockIncrementsAddToTheShare) {
     start_engine();
     reset_engine();
-    int64_t soft[2], hard;
-    for (int with_inc = 0; with_inc < 2; with_inc++) full_uci_budget({180000, with_inc ? 2000 : 0, -1, 0}, soft[with_inc], hard);
-    EXPECT_EQ(soft[1], soft[0] + 1500);
+    int64_t soft[2], hard[2];
+    for (int with_inc = 0; with_inc < 2; with_inc++)
+        full_uci_budget({180000, with_inc ? 2000 : 0, -1, 0}, soft[with_inc], hard[with_inc]);
+    EXPECT_GT(soft[1], soft[0]);
+    EXPECT_GE(hard[1] - hard[0], 2000);
 }

@@ -144,10 +144,7 @@ static void answer_bestmove() {
 // been hit.
 static void search_and_answer() {
     if (limit_strength) plan_level();
-    if (limits.nodes) {  // the counter starts where the limit falls on a poll
-        const int64_t interval = poll_mask + 1;
-        limits.node_bias = (interval - limits.nodes % interval) % interval;
-    }
+    limits.steer_polls = full_uci || limits.nodes;
     think();
     while (search_flags & (infinite_flag | ponder_flag))
         if (input_ready(-1)) handle_search_input();

@@ -52,8 +52,38 @@ void full_uci_budget(const go_clock& clock, int64_t& soft, int64_t& hard) {
     const int64_t left = std::max<int64_t>(clock.time - 2 * (int64_t)move_overhead, 0);
     const int moves = clock.movestogo > 0 ? std::min(clock.movestogo, 25) : 25;
     const int64_t cap = moves == 1 ? left * 3 / 4 : left / 2;
-    soft = std::min(left / moves + clock.inc * 3 / 4, cap);
-    hard = std::min(soft * 4, cap);
+    const int64_t share = std::min(left / moves + clock.inc * 3 / 4, cap);
+    soft = share * 6 / 10;  // an iteration begun later would seldom end within the share
+    hard = std::min(share * 3, cap);
+}
+
+// Nodes to the next poll of a timed standalone search: sooner as its end nears,
+// so that a short clock is not overrun by the nodes between two polls.
+static int64_t poll_distance(uint32_t now) {
+    const int32_t ms = (int32_t)(stop_time - now);
+    const int64_t d = ms < 20 ? 256 : ms < 100 ? 1024 : poll_mask + 1;
+    return d < poll_mask + 1 ? d : poll_mask + 1;
+}
+
+// The nodes to the next poll of a steered search: the clock's distance, or
+// what is left of the node limit when that is less.
+static int64_t next_poll_distance(uint32_t now) {
+    int64_t d = search_flags & (infinite_flag | ponder_flag | untimed_flag) ? poll_mask + 1 : poll_distance(now);
+    if (limits.nodes && limits.nodes - searched_nodes() < d) d = limits.nodes - searched_nodes();
+    return d;
+}
+
+// The counter moved on with its bias, so that it reaches the next multiple
+// of the interval after d nodes: at a poll it stands on one.
+static void poll_again_after(int64_t d) {
+    if (d < 1 || d > poll_mask) return;
+    nodes += poll_mask + 1 - d;
+    limits.node_bias += poll_mask + 1 - d;
+}
+
+void steer_first_poll() {
+    limits.node_bias = nodes = 0;
+    poll_again_after(next_poll_distance(get_ms()));
 }
 
 void allocate_full_uci_time(const go_clock& clock) {
@@ -76,6 +106,7 @@ void poll_search() {
     if (!(search_flags & (infinite_flag | ponder_flag | untimed_flag)) && (int32_t)(now - stop_time) >= 0)
         stop_search = 1;
     if (limits.nodes && searched_nodes() >= limits.nodes) stop_search = 1;
+    if (limits.steer_polls && !stop_search) poll_again_after(next_poll_distance(now));
     if (now - last_info_time > 5000) {
         last_info_time = now;
         print_nodes_info();

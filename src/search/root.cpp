@@ -34,7 +34,7 @@ static int search_lines;  // lines this search finds: MultiPV's, or more for a l
 
 void reset_search() {
     stop_search = 0;
-    nodes = limits.node_bias;
+    nodes = 0;
     max_hist = 0;
     ply = 0;
     hash_next_age();
@@ -45,6 +45,8 @@ void reset_search() {
     root_pv_length = 0;
     memset(history, 0, sizeof history);
     search_start = get_ms();
+    limits.node_bias = 0;
+    if (limits.steer_polls) steer_first_poll();
 }
 
 void search_memory_clear() {
@@ -125,6 +127,11 @@ int search_root(int depth, int alpha, int beta) {
         return root_best_score;
     }
     nodes++;
+    // steered polls may fall on the root's count, which no node entry tests
+    if (limits.steer_polls && (nodes & poll_mask) == 0) {
+        poll_search();
+        if (stop_search) return root_best_score;
+    }
 
     evaluate();
     generate_moves();
@@ -203,7 +210,7 @@ static void window_around(int score, int& alpha, int& beta) {
 
 static void think_lines();
 
-void think() {
+static void think_iterations() {
     reset_search();
     if (max_depth <= 0) {
         print_pv(0);
@@ -236,6 +243,13 @@ void think() {
     }
     print_pv(final_score);
     print_stats();
+}
+
+void think() {
+    think_iterations();
+    // the count as reported, for whoever reads it after the search
+    nodes = searched_nodes();
+    limits.node_bias = 0;
 }
 
 // Row 0 of the variation table as one of the lines, or a line from it.

@@ -23,7 +23,11 @@ inline constexpr int untimed_flag = 4;  // no clock: the search ends on its own 
 inline constexpr int max_root_moves = 256;
 struct search_limits {
     int64_t nodes;       // stop once this many nodes are searched; 0: none
-    int64_t node_bias;   // nodes starts here, so that the node limit falls on a poll
+    int64_t node_bias;   // what nodes counts beyond the nodes searched: see steer_polls
+    // Set: each poll chooses when the next comes, by moving the counter and
+    // its bias on together, so that a node limit falls on a poll and a short
+    // clock is read often. The test at every node stays the same.
+    int steer_polls;
     int mate;            // stop once a mate in this many moves is proven for the side to move; 0: none
     int soft;            // set: no new iteration starts at or after soft_time
     uint32_t soft_time;  // clock reading
@@ -39,6 +43,8 @@ inline int64_t searched_nodes() { return nodes - limits.node_bias; }
 // clock, and the poll of clock and input every 8192 nodes.
 uint32_t get_ms();
 void poll_search();
+// Sets the counter of a search whose polls are steered for its first poll.
+void steer_first_poll();
 // A node count with these bits clear polls. The fuzz targets build with a
 // smaller interval: nearly all their searches end at the first poll, and
 // 8192 instrumented nodes a search would be most of the time of an input.

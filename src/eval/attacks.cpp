@@ -25,6 +25,7 @@ static inline void enter(uint8_t* cell, const uint8_t* kind) { *cell = kind[*cel
 // The same entry on the cells of the eight bytes at from + at picked by
 // `lanes` (0xff bytes), added byte by byte so that no cell carries into the
 // next; the other bytes go back as they were (the margins hold the overhang).
+// The tables against a plain walk, entry by entry: tests/eval_test.cpp.
 using cells8 = uint8_t __attribute__((vector_size(8)));
 static_assert(std::endian::native == std::endian::little, "cells are read as little-endian words");
 template <int at>
@@ -80,6 +81,8 @@ static inline ptrdiff_t ray_reach(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, const 
 // The rays in the order of bishop_dirs, rook_dirs and queen_dirs; the result
 // is the number of empty squares reached (the stopping cell of each ray not
 // counted), from the distance between the two stopping cells of each line.
+// Its plain version, the empty squares counted ray by ray, is in
+// tests/eval_rules_test.cpp, against the whole piece term.
 // A ray that starts off the board enters one cell off the board and stops at
 // once: the walks skip the two (one for a rook) of a piece on the colour's own
 // first rank (below it for white, above for black), their reach one step.

@@ -45,7 +45,8 @@ int evaluate() {
 
 // Five for each of four cells from p a pawn attacks: their pawn bits of one
 // little-endian word, summed by a multiplication into its top five bits
-// (the other products stay below them).
+// (the other products stay below them). The development term against its
+// rules written out square by square: tests/eval_rules_test.cpp.
 static_assert(std::endian::native == std::endian::little, "cells are read as little-endian words");
 static constexpr int five_per_bit(uint32_t pawn_bits) { return (int)((pawn_bits * 0x05050505u) >> 27); }
 static_assert([] {
@@ -65,7 +66,8 @@ static inline int five_per_pawn_attacked_of_four(const uint8_t* p) {
 
 // How many of b, c, f and g of a first rank (the cells from `rank`) hold the
 // knight or bishop that starts there: the bytes equal to the start row's in
-// one little-endian word, found as the zero bytes of the difference.
+// one little-endian word, found as the zero bytes of the difference (the
+// squares tested one by one in tests/eval_rules_test.cpp).
 static inline int minors_at_home(const uint8_t* rank, int colour) {
     const uint64_t knight = (uint64_t)piece_of(KNIGHT, colour), bishop = (uint64_t)piece_of(BISHOP, colour);
     const uint64_t home = knight << 8 | bishop << 16 | bishop << 40 | knight << 48;

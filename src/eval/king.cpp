@@ -20,7 +20,8 @@ static constexpr auto shield_value = [] {
     return t;
 }();
 
-// The enemy table around a king is read as words of three cells: the row
+// The enemy table around a king is read as words of three cells (the plain
+// version, square by square, is in tests/eval_rules_test.cpp): the row
 // below it (k - 17..k - 15), its own row (k - 1..k + 1, the king's cell
 // masked out), the row above (k + 15..k + 17), and the row two ranks ahead
 // of it (k +- 32, files f - 1..f + 1). The masks keep the on-board cells.

@@ -69,6 +69,8 @@ static constexpr auto pawn_attack_row = [] {
 
 // Pawn sets as words of eight bytes: by file (byte f holds the ranks, bit rk)
 // or by rank (byte rk holds the files). Shifts, fills and sums act within bytes.
+// The rules they stand for, pawn by pawn, are written out in
+// tests/pawn_rules_test.cpp, which compares the two.
 inline constexpr uint64_t bytes_of(unsigned b) { return b * 0x0101010101010101ull; }
 static constexpr auto rank_bit = [] {  // by square: bit 8 * rank + file
     std::array<uint64_t, 128> t{};

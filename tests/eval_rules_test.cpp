@@ -50,7 +50,8 @@ piece_terms pieces_by_the_rules(int c) {
             case KNIGHT: {
                 t.knights++;
                 both += 330 + knight_pst[c][s];
-                const bool guarded = holds(s + behind - 1, piece_of(PAWN, c)) || holds(s + behind + 1, piece_of(PAWN, c));
+                const bool guarded = holds(s + behind - 1, piece_of(PAWN, c)) ||
+                                     holds(s + behind + 1, piece_of(PAWN, c));
                 if (guarded) both += knight_outpost[c][s];
                 break;
             }
@@ -100,9 +101,10 @@ king_terms king_by_the_rules(int c) {
     for (int row = 1; row <= 2; row++)
         for (int df = -1; df <= 1; df++) {
             const int s = k + row * ahead + df;
-            const int v = holds(s, piece_of(PAWN, c)) ? 18 : holds(s, piece_of(KNIGHT, c)) ? 2
-                          : holds(s, piece_of(BISHOP, c))                                   ? 6
-                                                                                            : 0;
+            const int v = holds(s, piece_of(PAWN, c))     ? 18
+                          : holds(s, piece_of(KNIGHT, c)) ? 2
+                          : holds(s, piece_of(BISHOP, c)) ? 6
+                                                          : 0;
             shelter += row == 1 ? v : v / 2;
         }
     // each attacked neighbour: its attacker count plus one; the kinds seen on

@@ -1,10 +1,10 @@
 #include <array>
 #include <bit>
 #include <cstddef>
-#include <cstring>
 
 #include "eval.h"
 #include "movegen/movegen.h"
+#include "position/words.h"
 
 // The piece term: material, tables, mobility, outposts, rook files and the
 // seventh rank, bishop pair, king square; the mobility walk also enters every
@@ -27,14 +27,10 @@ static inline void enter(uint8_t* cell, const uint8_t* kind) { *cell = kind[*cel
 // next; the other bytes go back as they were (the margins hold the overhang).
 // The tables against a plain walk, entry by entry: tests/eval_test.cpp.
 using cells8 = uint8_t __attribute__((vector_size(8)));
-static_assert(std::endian::native == std::endian::little, "cells are read as little-endian words");
 template <int at>
 static inline void enter_lanes(uint8_t* from, uint64_t lanes, int flag) {
-    cells8 w, m;
-    memcpy(&w, from + at, sizeof w);
-    memcpy(&m, &lanes, sizeof m);
-    w = (w | (m & (uint8_t)flag)) + (m & 1);
-    memcpy(from + at, &w, sizeof w);
+    const cells8 m = std::bit_cast<cells8>(lanes);
+    put_cells(from + at, (cells_at<cells8>(from + at) | (m & (uint8_t)flag)) + (m & 1));
 }
 // the first rank of colour c: nothing below it for white, above for black
 template <int c>

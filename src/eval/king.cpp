@@ -1,10 +1,9 @@
 #include <array>
-#include <bit>
 #include <cstddef>
-#include <cstring>
 
 #include "eval.h"
 #include "movegen/movegen.h"
+#include "position/words.h"
 
 // Shelter value of what stands in front of a king, by the king's colour and
 // the board value: own pawn 18, own knight 2, own bishop 6, anything else 0.
@@ -25,7 +24,6 @@ static constexpr auto shield_value = [] {
 // below it (k - 17..k - 15), its own row (k - 1..k + 1, the king's cell
 // masked out), the row above (k + 15..k + 17), and the row two ranks ahead
 // of it (k +- 32, files f - 1..f + 1). The masks keep the on-board cells.
-static_assert(std::endian::native == std::endian::little, "cells are read as little-endian words");
 struct ring_masks {
     uint32_t below, level, above, ahead;
 };
@@ -44,16 +42,6 @@ static constexpr auto ring_mask = [] {
         }
     return t;
 }();
-static inline uint32_t three_cells(const uint8_t* p) {
-    uint32_t w;
-    memcpy(&w, p, sizeof w);
-    return w;
-}
-// per byte: 1 where the byte is not zero
-static inline uint64_t nonzero_bytes(uint64_t w) {
-    constexpr uint64_t low7 = 0x7f7f7f7f7f7f7f7full;
-    return ((((w & low7) + low7) | w) >> 7) & 0x0101010101010101ull;
-}
 
 // One king's shelter and danger, the colour a constant.
 template <int c>
@@ -76,8 +64,8 @@ static inline void king_of() {
     // neighbours packed into one word (the level row's two cells, side by
     // side with the king's masked cell between them folded out, at the top)
     const uint64_t ring = below | (uint64_t)above << 24 | (uint64_t)(level | level >> 8) << 48;
-    const uint64_t per_cell = (ring & 0x0707070707070707ull) + nonzero_bytes(ring);
-    int d = king_square_danger[c][k] + (int)((per_cell * 0x0101010101010101ull) >> 56);
+    const uint64_t per_cell = (ring & bytes_of(atk_count)) + nonzero_bytes(ring);
+    int d = king_square_danger[c][k] + byte_sum(per_cell);
     d += open_files_near[c][f];  // one for each pawnless file of the king's and its neighbours
 
     // the kinds seen on the neighbours and the three cells ahead

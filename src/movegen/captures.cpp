@@ -11,8 +11,8 @@ static inline int square_at(const uint8_t* cell) { return (int)(cell - board); }
 template <int s>
 static inline bool king_may_capture(const uint8_t* k) {
     const uint32_t lanes = 0x00ffffffu * enemy_bit<s>;  // three cells a row, the king's own never an enemy
-    return ((enemy_cells<s>(cells_at<uint32_t>(k - 17)) | enemy_cells<s>(cells_at<uint32_t>(k - 1)) |
-             enemy_cells<s>(cells_at<uint32_t>(k + 15))) &
+    return ((enemy_cells<s>(three_cells(k - 17)) | enemy_cells<s>(three_cells(k - 1)) |
+             enemy_cells<s>(three_cells(k + 15))) &
             lanes) != 0;
 }
 // +14 and +18, +31 and +33, and the same below

@@ -2,15 +2,14 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <iterator>
 #include <type_traits>
 #include <utility>
 
 #include "position/position.h"
+#include "position/words.h"
 
 // Direction lists end with 0 (pawn triples are always read as three entries);
 // their order is the order moves are generated and attacks entered.
@@ -195,32 +194,7 @@ inline int exposes_king_unmade(int m, const uint8_t* enemy_attacks = nullptr) {
     return kind == QUEEN || kind == ((line.attack_mask & piece_attack_bit[BISHOP]) ? BISHOP : ROOK);
 }
 
-// ---- cells read a word at a time, for the generators' quick tests ----
-static_assert(std::endian::native == std::endian::little, "cells are read as little-endian words");
-template <typename word>
-inline word cells_at(const uint8_t* p) {
-    word w;
-    memcpy(&w, p, sizeof w);
-    return w;
-}
-// The bit that marks a cell of an enemy of s in enemy_cells, one per byte.
-template <int s>
-inline constexpr unsigned enemy_bit = s == 0 ? 0x08 : 0x80;
-// A cell holds a piece, empty or off_board: black pieces alone have bit 3,
-// and white ones alone are below 8 (8 or more, plus 0x78, sets bit 7; no
-// byte carries into the next).
-template <int s, typename word>
-inline word enemy_cells(word w) {
-    constexpr word ones = (word)0x0101010101010101ull;
-    if constexpr (s == 0) return w & (word)(ones * 0x08);
-    else return ~(w + (word)(ones * 0x78)) & (word)(ones * 0x80);
-}
-static_assert(empty == 16 && off_board == 32 && white_king == 6 && black_pawn == 9);
-// The same test on one cell.
-template <int s>
-inline bool holds_enemy(int v) {
-    return s == 0 ? (v & 0x08) != 0 : v < 8;
-}
+// ---- the generators' quick tests, on cells read a word at a time ----
 // the two cells a pawn of s takes on: bytes 0 and 2 of one word
 template <int s>
 inline bool pawn_may_capture(const uint8_t* cell) {

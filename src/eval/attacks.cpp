@@ -35,7 +35,7 @@ static inline void enter_lanes(uint8_t* from, uint64_t lanes, int flag) {
 // the first rank of colour c: nothing below it for white, above for black
 template <int c>
 static inline bool on_first_rank(ptrdiff_t s) {
-    return c == 0 ? s < 8 : s >= 0x70;
+    return c == 0 ? s <= h1 : s >= a8;
 }
 // a knight's eight targets as four words: s + 14 and s + 18, s + 31 and
 // s + 33, and the same below
@@ -146,8 +146,8 @@ template <int c>
     for (ptrdiff_t s = next_list[base | ROOK]; s <= 127; s = next_list[s]) {
         rooks++;
         L += 530 + rook_pst[c][s];
-        if (relative_rank[c][s] == 6)  // more with the enemy king on its first rank
-            eg_only += relative_rank[c][king_square(e)] == 7 ? 30 : 10;
+        if (relative_rank[c][s] == seventh_rank)  // more with the enemy king on its first rank
+            eg_only += relative_rank[c][king_square(e)] == eighth_rank ? 30 : 10;
         const ptrdiff_t f = (s & 15) + 1;
         if (file_pawns[c][f] == 0) {
             L += 5;

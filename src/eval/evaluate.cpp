@@ -65,16 +65,16 @@ static inline int minors_at_home(const uint8_t* rank, int colour) {
 // Development, centre pawns and rooks shut in by their king (middle game
 // only: evaluate() calls it above the endgame material alone).
 void eval_development() {
-    mg[0] -= development_penalty[minors_at_home(board, 0) + ((castle & castle_white) != 0)];
-    mg[1] -= development_penalty[minors_at_home(board + 112, 1) + ((castle & castle_black) != 0)];
+    mg[0] -= development_penalty[minors_at_home(board + a1, 0) + ((castle & castle_white) != 0)];
+    mg[1] -= development_penalty[minors_at_home(board + a8, 1) + ((castle & castle_black) != 0)];
 
     // 5 for each of c5..f5 (black: c4..f4) a pawn attacks
-    mg[0] += five_per_pawn_attacked_of_four(attack_ptr[0] + 0x42);
-    mg[1] += five_per_pawn_attacked_of_four(attack_ptr[1] + 0x32);
+    mg[0] += five_per_pawn_attacked_of_four(attack_ptr[0] + c5);
+    mg[1] += five_per_pawn_attacked_of_four(attack_ptr[1] + c4);
 
     int wk = king_square(0), bk = king_square(1);
-    if ((wk == 5 || wk == 6) && (board[7] == white_rook || board[6] == white_rook)) mg[0] -= 60;
-    if ((wk == 2 || wk == 3) && (board[0] == white_rook || board[1] == white_rook)) mg[0] -= 60;
-    if ((bk == 117 || bk == 118) && (board[119] == black_rook || board[118] == black_rook)) mg[1] -= 60;
-    if ((bk == 114 || bk == 115) && (board[112] == black_rook || board[113] == black_rook)) mg[1] -= 60;
+    if ((wk == f1 || wk == g1) && (board[h1] == white_rook || board[g1] == white_rook)) mg[0] -= 60;
+    if ((wk == c1 || wk == d1) && (board[a1] == white_rook || board[b1] == white_rook)) mg[0] -= 60;
+    if ((bk == f8 || bk == g8) && (board[h8] == black_rook || board[g8] == black_rook)) mg[1] -= 60;
+    if ((bk == c8 || bk == d8) && (board[a8] == black_rook || board[b8] == black_rook)) mg[1] -= 60;
 }

@@ -46,19 +46,19 @@ static constexpr auto ring_mask = [] {
 // One king's shelter and danger, the colour a constant.
 template <int c>
 static inline void king_of() {
-    constexpr int e = c ^ 1, f1 = c == 0 ? 16 : -16;
+    constexpr int e = c ^ 1, forward = c == 0 ? 16 : -16;
     const ptrdiff_t k = king_square(c), f = k & 15;
 
-    const uint8_t* front = board + k + f1;
+    const uint8_t* front = board + k + forward;
     const auto& first = shield_value[0][c];
     const auto& second = shield_value[1][c];
-    mg[c] += first[front[-1]] + first[front[0]] + first[front[1]] + second[front[f1 - 1]] + second[front[f1]] +
-             second[front[f1 + 1]];
+    mg[c] += first[front[-1]] + first[front[0]] + first[front[1]] + second[front[forward - 1]] +
+             second[front[forward]] + second[front[forward + 1]];
 
     const uint8_t* E = attack_ptr[e];
     const ring_masks& m = ring_mask[c][k];
     const uint32_t below = three_cells(E + k - 17) & m.below, level = three_cells(E + k - 1) & m.level,
-                   above = three_cells(E + k + 15) & m.above, ahead = three_cells(E + k + 2 * f1 - 1) & m.ahead;
+                   above = three_cells(E + k + 15) & m.above, ahead = three_cells(E + k + 2 * forward - 1) & m.ahead;
 
     // each attacked neighbour adds its attacker count plus one: the eight
     // neighbours packed into one word (the level row's two cells, side by

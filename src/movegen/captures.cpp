@@ -54,10 +54,9 @@ static inline move_entry* add_steps(move_entry* out, const uint8_t* from, int he
 template <int s>
 static inline move_entry* add_pawn_captures_from(move_entry* out, unsigned from) {
     constexpr int xs = s ^ 1, push = pawn_dirs[s][2], enemy_pawn = piece_of(PAWN, xs);
-    constexpr int seventh = s == 0 ? 6 : 1;  // relative rank 6
     const int ep = enpassant;
     const uint8_t* cell = board + from;
-    const bool last = (from >> 4) == seventh;
+    const bool last = on_rank<s>(from, seventh_rank);
     const int head = (int)(from << 8) | move_pawn | (last ? promo_queen : 0);
     for (int d : {pawn_dirs[s][0], pawn_dirs[s][1]}) {
         const int v = cell[d], t = (int)from + d;
@@ -82,7 +81,7 @@ static inline move_entry* add_pawn_captures(move_entry* out) {
     }
     for (unsigned from = first; from <= 127; from = next_list[from]) {
         const uint8_t* cell = board + from;
-        if (s == 0 ? from >= 0x60 : from < 0x20) {
+        if (on_or_past_rank<s>(from, seventh_rank)) {
             out = add_pawn_captures_from<s>(out, from);
         } else if (pawn_may_capture<s>(cell)) {
             const int head = (int)(from << 8) | move_pawn | move_capture;
@@ -92,7 +91,6 @@ static inline move_entry* add_pawn_captures(move_entry* out) {
     }
     return out;
 }
-static_assert(relative_rank[0][0x60] == 6 && relative_rank[1][0x10] == 6);
 
 template <int s>
 static inline move_entry* add_captures(move_entry* out) {

@@ -113,7 +113,7 @@ static inline move_entry* add_pawn_evasions_from(move_entry* out, int from) {
         int t = from + pawn_dirs[s][c], v = board[t];
         if ((v >> 3) == xs) {
             if (evasion_targets[t]) {
-                out = add_pawn_move(out, (from << 8) | t | move_capture | move_pawn, rr == 6);
+                out = add_pawn_move(out, (from << 8) | t | move_capture | move_pawn, rr == seventh_rank);
             }
         } else if (v == empty && t == enpassant && !evasion_targets[t] && board[t - push] == enemy_pawn) {
             // the square behind a checking pawn is never marked
@@ -123,10 +123,11 @@ static inline move_entry* add_pawn_evasions_from(move_entry* out, int from) {
     int s1 = from + push;
     if (board[s1] == empty) {
         if (evasion_targets[s1]) {
-            out = add_pawn_move(out, (from << 8) | s1 | move_pawn, rr == 6);
+            out = add_pawn_move(out, (from << 8) | s1 | move_pawn, rr == seventh_rank);
         }
         int s2 = s1 + push;
-        if (rr == 1 && board[s2] == empty && evasion_targets[s2]) (out++)->move = (from << 8) | s2 | move_pawn;
+        if (rr == second_rank && board[s2] == empty && evasion_targets[s2])
+            (out++)->move = (from << 8) | s2 | move_pawn;
     }
     return out;
 }
@@ -141,9 +142,10 @@ static inline move_entry* add_pawn_evasions(move_entry* out) {
     const bool ep = enpassant != no_ep_square;
     for (int from = next_list[base | PAWN]; from <= 127; from = next_list[from]) {
         const uint8_t* ahead = evasion_targets + from + pawn_dirs[s][0];
-        const bool short_of_seventh = s == 0 ? from < 0x60 : from >= 0x20;  // the three cells ahead on the table
-        const bool second = s == 0 ? from < 0x20 : from >= 0x60;
-        if (!ep && short_of_seventh && !(ahead[0] | ahead[1] | ahead[2]) && !(second && ahead[1 + push])) continue;
+        const bool short_of_seventh = !on_or_past_rank<s>(from, seventh_rank);  // the three cells ahead on the table
+        const bool short_of_third = !on_or_past_rank<s>(from, third_rank);      // two ahead may be a double step
+        if (!ep && short_of_seventh && !(ahead[0] | ahead[1] | ahead[2]) && !(short_of_third && ahead[1 + push]))
+            continue;
         out = add_pawn_evasions_from<s>(out, from);
     }
     return out;

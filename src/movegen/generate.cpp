@@ -49,14 +49,13 @@ static inline move_entry* add_steps(move_entry* out, const uint8_t* from, int he
 template <int s>
 static inline move_entry* add_pawn_moves_from(move_entry* out, unsigned from) {
     constexpr int xs = s ^ 1, push = pawn_dirs[s][2], enemy_pawn = piece_of(PAWN, xs);
-    constexpr int second = s == 0 ? 1 : 6, seventh = s == 0 ? 6 : 1;  // relative ranks 1 and 6
     const int ep = enpassant;
     const uint8_t* cell = board + from;
-    const int head = (int)(from << 8) | move_pawn, rank = (int)(from >> 4);
+    const int head = (int)(from << 8) | move_pawn;
     for (int d : {pawn_dirs[s][0], pawn_dirs[s][1]}) {
         const int v = cell[d], t = (int)from + d;
         if (of_colour(v, xs)) {
-            if (rank == seventh) out = add_promotions(out, head | t | move_capture);
+            if (on_rank<s>(from, seventh_rank)) out = add_promotions(out, head | t | move_capture);
             else (out++)->move = head | t | move_capture;
         } else if (t == ep && v == empty && cell[d - push] == enemy_pawn) {
             // only where the pawn that passed really stands behind the square
@@ -65,11 +64,11 @@ static inline move_entry* add_pawn_moves_from(move_entry* out, unsigned from) {
     }
     if (cell[push] == empty) {
         const int t = (int)from + push;
-        if (rank == seventh) {
+        if (on_rank<s>(from, seventh_rank)) {
             out = add_promotions(out, head | t);
         } else {
             (out++)->move = head | t;
-            if (rank == second && cell[2 * push] == empty) (out++)->move = head | (t + push);
+            if (on_rank<s>(from, second_rank) && cell[2 * push] == empty) (out++)->move = head | (t + push);
         }
     }
     return out;
@@ -87,7 +86,7 @@ static inline move_entry* add_pawn_moves(move_entry* out) {
     }
     for (unsigned from = first; from <= 127; from = next_list[from]) {
         const uint8_t* cell = board + from;
-        if (s == 0 ? from >= 0x60 : from < 0x20) {
+        if (on_or_past_rank<s>(from, seventh_rank)) {
             out = add_pawn_moves_from<s>(out, from);
             continue;
         }
@@ -100,14 +99,11 @@ static inline move_entry* add_pawn_moves(move_entry* out) {
         }
         if (cell[push] == empty) {
             (out++)->move = head | ((int)from + push);
-            if ((int)(from >> 4) == (s == 0 ? 1 : 6) && cell[2 * push] == empty)  // from relative rank 1
-                (out++)->move = head | ((int)from + 2 * push);
+            if (on_rank<s>(from, second_rank) && cell[2 * push] == empty) (out++)->move = head | ((int)from + 2 * push);
         }
     }
     return out;
 }
-static_assert(relative_rank[0][0x10] == 1 && relative_rank[1][0x60] == 1);
-static_assert(relative_rank[0][0x60] == 6 && relative_rank[1][0x10] == 6);
 
 template <int s>
 static inline move_entry* add_moves(move_entry* out) {
@@ -119,19 +115,19 @@ static inline move_entry* add_moves(move_entry* out) {
     // Castling also needs the king and the rook on their squares: rights read
     // from a FEN need not be backed by the pieces.
     if constexpr (s == 0) {
-        if ((castle & castle_white_king) && board[5] == empty && board[6] == empty && board[4] == white_king &&
-            board[7] == white_rook && !attacked(1, 4) && !attacked(1, 5))
-            (out++)->move = move_castle | 0x0406;
-        if ((castle & castle_white_queen) && board[1] == empty && board[2] == empty && board[3] == empty &&
-            board[4] == white_king && board[0] == white_rook && !attacked(1, 4) && !attacked(1, 3))
-            (out++)->move = move_castle | 0x0402;
+        if ((castle & castle_white_king) && board[f1] == empty && board[g1] == empty && board[e1] == white_king &&
+            board[h1] == white_rook && !attacked(1, e1) && !attacked(1, f1))
+            (out++)->move = move_castle | e1 << 8 | g1;
+        if ((castle & castle_white_queen) && board[b1] == empty && board[c1] == empty && board[d1] == empty &&
+            board[e1] == white_king && board[a1] == white_rook && !attacked(1, e1) && !attacked(1, d1))
+            (out++)->move = move_castle | e1 << 8 | c1;
     } else {
-        if ((castle & castle_black_king) && board[117] == empty && board[118] == empty && board[116] == black_king &&
-            board[119] == black_rook && !attacked(0, 116) && !attacked(0, 117))
-            (out++)->move = move_castle | 0x7476;
-        if ((castle & castle_black_queen) && board[113] == empty && board[114] == empty && board[115] == empty &&
-            board[116] == black_king && board[112] == black_rook && !attacked(0, 116) && !attacked(0, 115))
-            (out++)->move = move_castle | 0x7472;
+        if ((castle & castle_black_king) && board[f8] == empty && board[g8] == empty && board[e8] == black_king &&
+            board[h8] == black_rook && !attacked(0, e8) && !attacked(0, f8))
+            (out++)->move = move_castle | e8 << 8 | g8;
+        if ((castle & castle_black_queen) && board[b8] == empty && board[c8] == empty && board[d8] == empty &&
+            board[e8] == black_king && board[a8] == black_rook && !attacked(0, e8) && !attacked(0, d8))
+            (out++)->move = move_castle | e8 << 8 | c8;
     }
 
     out = add_pawn_moves<s>(out);

@@ -49,6 +49,39 @@ inline constexpr std::array<std::array<int32_t, 128>, 2> relative_rank = [] {
         }
     return t;
 }();
+// relative ranks by name
+enum rank_name : int {
+    first_rank,
+    second_rank,
+    third_rank,
+    fourth_rank,
+    fifth_rank,
+    sixth_rank,
+    seventh_rank,
+    eighth_rank
+};
+// The same tests as compares of an on-board square's number, for a colour
+// known at compile time: whether s lies on relative rank rr, or on it or
+// beyond it (toward the other side).
+template <int c>
+inline constexpr bool on_rank(int s, int rr) {
+    return s >> 4 == (c == 0 ? rr : 7 - rr);
+}
+template <int c>
+inline constexpr bool on_or_past_rank(int s, int rr) {
+    return c == 0 ? s >= 16 * rr : s < 16 * (8 - rr);
+}
+static_assert([] {
+    for (int s = 0; s < 128; s++)
+        for (int rr = first_rank; rr <= eighth_rank; rr++) {
+            if (!square_is_ok(s)) continue;
+            const int on[2] = {on_rank<0>(s, rr), on_rank<1>(s, rr)};
+            const int past[2] = {on_or_past_rank<0>(s, rr), on_or_past_rank<1>(s, rr)};
+            for (int c = 0; c < 2; c++)
+                if (on[c] != (relative_rank[c][s] == rr) || past[c] != (relative_rank[c][s] >= rr)) return false;
+        }
+    return true;
+}());
 
 // The bit by which delta_table names each piece; pawns differ by colour.
 inline constexpr int piece_attack_bit[16] = {0, 2, 4, 8, 16, 32, 64, 0, 0, 1, 4, 8, 16, 32, 64, 0};

@@ -8,10 +8,10 @@ struct castle_rook {
 };
 static inline castle_rook castling_rook(int king_to) {
     switch (king_to) {
-        case 6: return {7, 5, white_rook};
-        case 2: return {0, 3, white_rook};
-        case 118: return {119, 117, black_rook};
-        default: return {112, 115, black_rook};
+        case g1: return {h1, f1, white_rook};
+        case c1: return {a1, d1, white_rook};
+        case g8: return {h8, f8, black_rook};
+        default: return {a8, d8, black_rook};
     }
 }
 
@@ -22,13 +22,13 @@ static constexpr std::array<std::array<uint8_t, 128>, 2> rights_kept = [] {
     std::array<std::array<uint8_t, 128>, 2> t{};
     for (auto& by : t) by.fill(castle_white | castle_black);
     for (auto& by : t) {
-        by[0] &= ~castle_white_queen;
-        by[7] &= ~castle_white_king;
-        by[112] &= ~castle_black_queen;
-        by[119] &= ~castle_black_king;
+        by[a1] &= ~castle_white_queen;
+        by[h1] &= ~castle_white_king;
+        by[a8] &= ~castle_black_queen;
+        by[h8] &= ~castle_black_king;
     }
-    t[0][4] &= ~castle_white;
-    t[0][116] &= ~castle_black;
+    t[0][e1] &= ~castle_white;
+    t[0][e8] &= ~castle_black;
     return t;
 }();
 static constexpr const std::array<uint8_t, 128>& rights_kept_from = rights_kept[0];

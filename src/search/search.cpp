@@ -13,7 +13,7 @@ static inline void generate_node_moves(bool in_check_now) {
 // the kind of move futility drops, as no extension can come to it.
 static inline bool dropped_quiet(int m, int gives) {
     return !gives && !(m & (move_capture | promo_mask | move_castle)) &&
-           !((m & move_pawn) && relative_rank[side][move_to(m)] == 6);
+           !((m & move_pawn) && relative_rank[side][move_to(m)] == seventh_rank);
 }
 
 // The unpicked moves of this ply that are not dropped_quiet.
@@ -145,7 +145,7 @@ int search(int depth, int alpha, int beta, int null_ok) {
             extension += three_quarter_ply;
             counters.prom++;
         }
-        if ((m & move_pawn) && relative_rank[xside][move_to(m)] == 6) {
+        if ((m & move_pawn) && relative_rank[xside][move_to(m)] == seventh_rank) {
             extension += three_quarter_ply;
             counters.p7++;
         }

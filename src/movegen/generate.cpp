@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "movegen.h"
 
 // Moves are written in a fixed order (king, castling, pawns, knights,
@@ -105,6 +107,24 @@ static inline move_entry* add_pawn_moves(move_entry* out) {
     return out;
 }
 
+// Castling also needs the king and the rook on their squares: rights read
+// from a FEN need not be backed by the pieces. The king may not stand on an
+// attacked square or pass one; where it lands is the legality test's.
+template <int first, size_t... i>
+static inline bool all_empty(std::index_sequence<i...>) {
+    return ((board[first + (int)i] == empty) && ...);
+}
+template <int s, int wing>
+static inline move_entry* add_castling(move_entry* out) {
+    constexpr castling_rule k = castling_rules[s][wing];
+    constexpr int low = std::min(k.king_from, k.rook_from), high = std::max(k.king_from, k.rook_from);
+    if ((castle & k.right) && all_empty<low + 1>(std::make_index_sequence<high - low - 1>{}) &&
+        board[k.king_from] == piece_of(KING, s) && board[k.rook_from] == piece_of(ROOK, s) &&
+        !attacked(s ^ 1, k.king_from) && !attacked(s ^ 1, k.rook_to))
+        (out++)->move = move_castle | k.king_from << 8 | k.king_to;
+    return out;
+}
+
 template <int s>
 static inline move_entry* add_moves(move_entry* out) {
     constexpr int base = 0xb0 | (s << 3);
@@ -112,23 +132,8 @@ static inline move_entry* add_moves(move_entry* out) {
     const unsigned k = king_square(s);
     out = add_steps<s, king_dirs>(out, board + k, (int)(k << 8));
 
-    // Castling also needs the king and the rook on their squares: rights read
-    // from a FEN need not be backed by the pieces.
-    if constexpr (s == 0) {
-        if ((castle & castle_white_king) && board[f1] == empty && board[g1] == empty && board[e1] == white_king &&
-            board[h1] == white_rook && !attacked(1, e1) && !attacked(1, f1))
-            (out++)->move = move_castle | e1 << 8 | g1;
-        if ((castle & castle_white_queen) && board[b1] == empty && board[c1] == empty && board[d1] == empty &&
-            board[e1] == white_king && board[a1] == white_rook && !attacked(1, e1) && !attacked(1, d1))
-            (out++)->move = move_castle | e1 << 8 | c1;
-    } else {
-        if ((castle & castle_black_king) && board[f8] == empty && board[g8] == empty && board[e8] == black_king &&
-            board[h8] == black_rook && !attacked(0, e8) && !attacked(0, f8))
-            (out++)->move = move_castle | e8 << 8 | g8;
-        if ((castle & castle_black_queen) && board[b8] == empty && board[c8] == empty && board[d8] == empty &&
-            board[e8] == black_king && board[a8] == black_rook && !attacked(0, e8) && !attacked(0, d8))
-            (out++)->move = move_castle | e8 << 8 | c8;
-    }
+    out = add_castling<s, king_side>(out);
+    out = add_castling<s, queen_side>(out);
 
     out = add_pawn_moves<s>(out);
 

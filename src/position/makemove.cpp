@@ -6,12 +6,15 @@
 struct castle_rook {
     int from, to, code;
 };
+template <int c, int wing>
+static constexpr castle_rook rook_of = {castling_rules[c][wing].rook_from, castling_rules[c][wing].rook_to,
+                                        piece_of(ROOK, c)};
 static inline castle_rook castling_rook(int king_to) {
     switch (king_to) {
-        case g1: return {h1, f1, white_rook};
-        case c1: return {a1, d1, white_rook};
-        case g8: return {h8, f8, black_rook};
-        default: return {a8, d8, black_rook};
+        case castling_rules[0][king_side].king_to: return rook_of<0, king_side>;
+        case castling_rules[0][queen_side].king_to: return rook_of<0, queen_side>;
+        case castling_rules[1][king_side].king_to: return rook_of<1, king_side>;
+        default: return rook_of<1, queen_side>;
     }
 }
 
@@ -21,14 +24,11 @@ static inline castle_rook castling_rook(int king_to) {
 static constexpr std::array<std::array<uint8_t, 128>, 2> rights_kept = [] {
     std::array<std::array<uint8_t, 128>, 2> t{};
     for (auto& by : t) by.fill(castle_white | castle_black);
-    for (auto& by : t) {
-        by[a1] &= ~castle_white_queen;
-        by[h1] &= ~castle_white_king;
-        by[a8] &= ~castle_black_queen;
-        by[h8] &= ~castle_black_king;
-    }
-    t[0][e1] &= ~castle_white;
-    t[0][e8] &= ~castle_black;
+    for (const auto& rules : castling_rules)
+        for (const castling_rule& k : rules) {
+            for (auto& by : t) by[k.rook_from] &= ~k.right;
+            t[0][k.king_from] &= ~k.right;
+        }
     return t;
 }();
 static constexpr const std::array<uint8_t, 128>& rights_kept_from = rights_kept[0];
@@ -139,7 +139,7 @@ static inline void make_simple_move(int m) {
     }
 
     if (m & move_castle) {
-        castle_rook cr = castling_rook(to);
+        const castle_rook cr = castling_rook(to);
         board[cr.from] = empty;
         board[cr.to] = cr.code;
         list_move(cr.from, cr.to);
@@ -204,7 +204,7 @@ static inline void unmake_simple_move(int m) {
     }
 
     if (m & move_castle) {
-        castle_rook cr = castling_rook(to);
+        const castle_rook cr = castling_rook(to);
         board[cr.to] = empty;
         board[cr.from] = cr.code;
         list_move(cr.to, cr.from);

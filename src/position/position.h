@@ -68,6 +68,16 @@ inline constexpr int castle_black_king = 4;
 inline constexpr int castle_black_queen = 8;
 inline constexpr int castle_white = castle_white_king | castle_white_queen;
 inline constexpr int castle_black = castle_black_king | castle_black_queen;
+// The four castlings, by colour and wing: the right, the king's move and the
+// rook's. The squares between the king and the rook must be empty, and the
+// king passes over the rook's to-square.
+struct castling_rule {
+    int right, king_from, king_to, rook_from, rook_to;
+};
+inline constexpr int king_side = 0, queen_side = 1;
+inline constexpr castling_rule castling_rules[2][2] = {
+    {{castle_white_king, e1, g1, h1, f1}, {castle_white_queen, e1, c1, a1, d1}},
+    {{castle_black_king, e8, g8, h8, f8}, {castle_black_queen, e8, c8, a8, d8}}};
 
 // The fields a move changes besides the board and lists: make_move saves
 // them whole in its ply record, and unmake_move copies them back at once.

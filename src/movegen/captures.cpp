@@ -1,10 +1,8 @@
-#include "movegen.h"
+#include "walk.h"
 
 // Captures and queen promotions for quiescence: king first, pawns last.
 // The walks go by pointer over the board and write by pointer into the
 // list; a move's from-square and flags are composed once per piece.
-
-static inline int square_at(const uint8_t* cell) { return (int)(cell - board); }
 
 // Most stepping pieces have nothing to take: their target cells are first
 // read a word at a time, and only a piece with an enemy among them walks.
@@ -22,32 +20,8 @@ static inline bool knight_may_capture(const uint8_t* n) {
     const uint32_t far = enemy_cells<s>(cells_at<uint32_t>(n + 31)) | enemy_cells<s>(cells_at<uint32_t>(n - 33));
     return ((near & (0x000000ff000000ffull * enemy_bit<s>)) | (far & (0x00ff00ffu * enemy_bit<s>))) != 0;
 }
-template <int s, int d>
-static inline move_entry* add_ray_capture(move_entry* out, const uint8_t* from, int head) {
-    const uint8_t* t = from + d;
-    while (*t == empty) t += d;
-    if (holds_enemy<s>(*t)) (out++)->move = head | square_at(t);
-    return out;
-}
-
-template <int s, int d>
-static inline move_entry* add_step_capture(move_entry* out, const uint8_t* from, int head) {
-    if (holds_enemy<s>(from[d])) (out++)->move = head | (square_at(from) + d);
-    return out;
-}
-
-// A piece's rays, or steps, in the order of a direction list (queen_dirs:
-// the rook's, then the bishop's)
-template <int s, const auto& dirs>
-static inline move_entry* add_rays(move_entry* out, const uint8_t* from, int head) {
-    return each_dir<dirs>(out,
-                          [=](move_entry* o, auto d) { return add_ray_capture<s, decltype(d)::value>(o, from, head); });
-}
-template <int s, const auto& dirs>
-static inline move_entry* add_steps(move_entry* out, const uint8_t* from, int head) {
-    return each_dir<dirs>(
-        out, [=](move_entry* o, auto d) { return add_step_capture<s, decltype(d)::value>(o, from, head); });
-}
+// captures alone: the head carries move_capture
+static constexpr move_targets<false, 0> capture_targets{};
 
 // A pawn of colour s in list order: capture toward the a-file, toward the
 // h-file (or e.p. there), then the queen promotion push.
@@ -70,42 +44,30 @@ static inline move_entry* add_pawn_captures_from(move_entry* out, unsigned from)
     return out;
 }
 
-// Pawns of colour s in list order. Without an e.p. square, a pawn short of
-// its seventh rank only takes, and most take nothing.
+// Pawns of colour s in list order; short of the seventh rank, without an
+// e.p. square, they only take.
 template <int s>
 static inline move_entry* add_pawn_captures(move_entry* out) {
-    const unsigned first = next_list[0xb0 | piece_of(PAWN, s)];
-    if (enpassant != no_ep_square) {
-        for (unsigned from = first; from <= 127; from = next_list[from]) out = add_pawn_captures_from<s>(out, from);
-        return out;
-    }
-    for (unsigned from = first; from <= 127; from = next_list[from]) {
-        const uint8_t* cell = board + from;
-        if (on_or_past_rank<s>(from, seventh_rank)) {
-            out = add_pawn_captures_from<s>(out, from);
-        } else if (pawn_may_capture<s>(cell)) {
-            const int head = (int)(from << 8) | move_pawn | move_capture;
-            if (holds_enemy<s>(cell[pawn_dirs[s][0]])) (out++)->move = head | ((int)from + pawn_dirs[s][0]);
-            if (holds_enemy<s>(cell[pawn_dirs[s][1]])) (out++)->move = head | ((int)from + pawn_dirs[s][1]);
-        }
-    }
-    return out;
+    auto full = [](move_entry* o, unsigned from) { return add_pawn_captures_from<s>(o, from); };
+    return each_pawn<s>(
+        out, full, [](move_entry* o, unsigned from, const uint8_t* cell) { return add_pawn_takes<s>(o, from, cell); });
 }
 
 template <int s>
 static inline move_entry* add_captures(move_entry* out) {
     constexpr int base = 0xb0 | (s << 3);
     const unsigned k = king_square(s);
-    if (king_may_capture<s>(board + k)) out = add_steps<s, king_dirs>(out, board + k, (int)(k << 8) | move_capture);
+    if (king_may_capture<s>(board + k))
+        out = piece_steps<s, king_dirs>(out, board + k, (int)(k << 8) | move_capture, capture_targets);
     for (unsigned from = next_list[base | KNIGHT]; from <= 127; from = next_list[from])
         if (knight_may_capture<s>(board + from))
-            out = add_steps<s, knight_dirs>(out, board + from, (int)(from << 8) | move_capture);
+            out = piece_steps<s, knight_dirs>(out, board + from, (int)(from << 8) | move_capture, capture_targets);
     for (unsigned from = next_list[base | BISHOP]; from <= 127; from = next_list[from])
-        out = add_rays<s, bishop_dirs>(out, board + from, (int)(from << 8) | move_capture);
+        out = piece_rays<s, bishop_dirs>(out, board + from, (int)(from << 8) | move_capture, capture_targets);
     for (unsigned from = next_list[base | ROOK]; from <= 127; from = next_list[from])
-        out = add_rays<s, rook_dirs>(out, board + from, (int)(from << 8) | move_capture);
+        out = piece_rays<s, rook_dirs>(out, board + from, (int)(from << 8) | move_capture, capture_targets);
     for (unsigned from = next_list[base | QUEEN]; from <= 127; from = next_list[from]) {
-        out = add_rays<s, queen_dirs>(out, board + from, (int)(from << 8) | move_capture);
+        out = piece_rays<s, queen_dirs>(out, board + from, (int)(from << 8) | move_capture, capture_targets);
     }
     return add_pawn_captures<s>(out);
 }

@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "eval/eval.h"
-#include "movegen.h"
+#include "walk.h"
 
 uint8_t evasion_targets[128];
 // The last checker find_checkers met, and for a slider the step from the
@@ -53,55 +53,23 @@ static_assert(rook_dirs[4] == 0 && bishop_dirs[4] == 0);
 
 int find_checkers() { return side == 0 ? find_checkers_of<0>() : find_checkers_of<1>(); }
 
-// A pawn move, or its four promotions (queen, knight, rook, bishop) onto the last rank.
+// A pawn move, or its four promotions onto the last rank.
 static inline move_entry* add_pawn_move(move_entry* out, int m, bool promotes) {
-    if (!promotes) {
-        (out++)->move = m;
-        return out;
-    }
-    (out++)->move = m | promo_queen;
-    (out++)->move = m | promo_knight;
-    (out++)->move = m | promo_rook;
-    (out++)->move = m | promo_bishop;
+    if (promotes) return add_promotions(out, m);
+    (out++)->move = m;
     return out;
 }
 
-static inline int square_at(const uint8_t* cell) { return (int)(cell - board); }
-
-// A piece's moves onto the marked squares, walked by pointer as the other
-// generators walk (head: the from-square in place).
-template <int s, int d>
-static inline move_entry* add_ray_evasions(move_entry* out, const uint8_t* from, int head) {
-    const uint8_t* t = from + d;
-    for (; *t == empty; t += d)
-        if (evasion_targets[square_at(t)]) (out++)->move = head | square_at(t);
-    if (holds_enemy<s>(*t) && evasion_targets[square_at(t)]) (out++)->move = head | square_at(t) | move_capture;
-    return out;
-}
-
-template <int s, int d>
-static inline move_entry* add_step_evasion(move_entry* out, const uint8_t* from, int head) {
-    const int v = from[d], t = square_at(from) + d;
-    if (v == empty) {
-        if (evasion_targets[t]) (out++)->move = head | t;
-    } else if (holds_enemy<s>(v) && evasion_targets[t]) {
-        (out++)->move = head | t | move_capture;
-    }
-    return out;
-}
-
-// A piece's rays, or steps, in the order of a direction list (queen_dirs:
-// the rook's, then the bishop's)
-template <int s, const auto& dirs>
-static inline move_entry* add_rays(move_entry* out, const uint8_t* from, int head) {
-    return each_dir<dirs>(
-        out, [=](move_entry* o, auto d) { return add_ray_evasions<s, decltype(d)::value>(o, from, head); });
-}
-template <int s, const auto& dirs>
-static inline move_entry* add_steps(move_entry* out, const uint8_t* from, int head) {
-    return each_dir<dirs>(
-        out, [=](move_entry* o, auto d) { return add_step_evasion<s, decltype(d)::value>(o, from, head); });
-}
+// moves onto the marked squares alone, and the king's onto squares the
+// enemy's table shows unattacked
+struct marked {
+    bool operator()(int to) const { return evasion_targets[to] != 0; }
+};
+struct unattacked {
+    const uint8_t* enemy_attacks;
+    bool operator()(int to) const { return enemy_attacks[to] == 0; }
+};
+static constexpr move_targets<true, move_capture, marked> marked_targets{};
 
 // One pawn of colour s: its captures toward the a-file and the h-file (or
 // e.p. there), its push and double step, each onto a marked square.
@@ -158,14 +126,8 @@ static inline move_entry* add_evasions(move_entry* out) {
     const uint8_t* enemy_attacks = attack_ptr[s ^ 1];
     const int k = king_square(s);
 
-    for (int i = 0; i < 8; i++) {
-        int t = k + king_dirs[i], v = board[t];
-        if (v == empty) {
-            if (!enemy_attacks[t]) (out++)->move = (k << 8) | t;
-        } else if (holds_enemy<s>(v)) {
-            if (!enemy_attacks[t]) (out++)->move = (k << 8) | t | move_capture;
-        }
-    }
+    out = piece_steps<s, king_dirs>(out, board + k, k << 8,
+                                    move_targets<true, move_capture, unattacked>{{enemy_attacks}});
 
     if (count == 1) {  // without a checker nothing is marked: only e.p. captures are left
         // a piece walks only when some marked square lies on one of its lines
@@ -179,16 +141,16 @@ static inline move_entry* add_evasions(move_entry* out) {
         };
         for (unsigned from = next_list[base | KNIGHT]; from <= 127; from = next_list[from])
             if (lines_up(from, piece_attack_bit[KNIGHT]))
-                out = add_steps<s, knight_dirs>(out, board + from, (int)(from << 8));
+                out = piece_steps<s, knight_dirs>(out, board + from, (int)(from << 8), marked_targets);
         for (unsigned from = next_list[base | BISHOP]; from <= 127; from = next_list[from])
             if (lines_up(from, piece_attack_bit[BISHOP]))
-                out = add_rays<s, bishop_dirs>(out, board + from, (int)(from << 8));
+                out = piece_rays<s, bishop_dirs>(out, board + from, (int)(from << 8), marked_targets);
         for (unsigned from = next_list[base | ROOK]; from <= 127; from = next_list[from])
             if (lines_up(from, piece_attack_bit[ROOK]))
-                out = add_rays<s, rook_dirs>(out, board + from, (int)(from << 8));
+                out = piece_rays<s, rook_dirs>(out, board + from, (int)(from << 8), marked_targets);
         for (unsigned from = next_list[base | QUEEN]; from <= 127; from = next_list[from]) {
             if (!lines_up(from, piece_attack_bit[QUEEN])) continue;
-            out = add_rays<s, queen_dirs>(out, board + from, (int)(from << 8));
+            out = piece_rays<s, queen_dirs>(out, board + from, (int)(from << 8), marked_targets);
         }
     }
     if (count < 2) {

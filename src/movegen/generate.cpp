@@ -1,50 +1,13 @@
 #include <algorithm>
 
-#include "movegen.h"
+#include "walk.h"
 
 // Moves are written in a fixed order (king, castling, pawns, knights,
 // bishops, rooks, queens; each kind in piece-list order, each piece by its
 // direction list): move ordering breaks ties by list position.
 
-static inline move_entry* add_promotions(move_entry* out, int base) {
-    (out++)->move = base | promo_queen;
-    (out++)->move = base | promo_knight;
-    (out++)->move = base | promo_rook;
-    (out++)->move = base | promo_bishop;
-    return out;
-}
-
-static inline int square_at(const uint8_t* cell) { return (int)(cell - board); }
-
-// head: the from-square in place, as every move of the piece carries it
-template <int s, int d>
-static inline move_entry* add_ray_moves(move_entry* out, const uint8_t* from, int head) {
-    const uint8_t* t = from + d;
-    for (; *t == empty; t += d) (out++)->move = head | square_at(t);
-    if (holds_enemy<s>(*t)) (out++)->move = head | square_at(t) | move_capture;
-    return out;
-}
-
-template <int s, int d>
-static inline move_entry* add_step_move(move_entry* out, const uint8_t* from, int head) {
-    const int v = from[d];
-    if (v == empty) (out++)->move = head | (square_at(from) + d);
-    else if (holds_enemy<s>(v)) (out++)->move = head | (square_at(from) + d) | move_capture;
-    return out;
-}
-
-// A piece's rays, or steps, in the order of a direction list (queen_dirs:
-// the rook's, then the bishop's)
-template <int s, const auto& dirs>
-static inline move_entry* add_rays(move_entry* out, const uint8_t* from, int head) {
-    return each_dir<dirs>(out,
-                          [=](move_entry* o, auto d) { return add_ray_moves<s, decltype(d)::value>(o, from, head); });
-}
-template <int s, const auto& dirs>
-static inline move_entry* add_steps(move_entry* out, const uint8_t* from, int head) {
-    return each_dir<dirs>(out,
-                          [=](move_entry* o, auto d) { return add_step_move<s, decltype(d)::value>(o, from, head); });
-}
+// every move onto an empty square or an enemy's
+static constexpr move_targets<true, move_capture> all_targets{};
 
 // A pawn of colour s in list order: capture toward the a-file, toward the
 // h-file (or e.p. there), then the push and the double step.
@@ -76,35 +39,21 @@ static inline move_entry* add_pawn_moves_from(move_entry* out, unsigned from) {
     return out;
 }
 
-// Pawns of colour s in list order. Without an e.p. square, a pawn short of
-// its seventh rank has no promotion, and most have nothing to take.
+// Pawns of colour s in list order; short of the seventh rank, without an
+// e.p. square, their captures and steps.
 template <int s>
 static inline move_entry* add_pawn_moves(move_entry* out) {
     constexpr int push = pawn_dirs[s][2];
-    const unsigned first = next_list[0xb0 | piece_of(PAWN, s)];
-    if (enpassant != no_ep_square) {
-        for (unsigned from = first; from <= 127; from = next_list[from]) out = add_pawn_moves_from<s>(out, from);
-        return out;
-    }
-    for (unsigned from = first; from <= 127; from = next_list[from]) {
-        const uint8_t* cell = board + from;
-        if (on_or_past_rank<s>(from, seventh_rank)) {
-            out = add_pawn_moves_from<s>(out, from);
-            continue;
-        }
-        const int head = (int)(from << 8) | move_pawn;
-        if (pawn_may_capture<s>(cell)) {
-            if (holds_enemy<s>(cell[pawn_dirs[s][0]]))
-                (out++)->move = head | ((int)from + pawn_dirs[s][0]) | move_capture;
-            if (holds_enemy<s>(cell[pawn_dirs[s][1]]))
-                (out++)->move = head | ((int)from + pawn_dirs[s][1]) | move_capture;
-        }
+    auto full = [](move_entry* o, unsigned from) { return add_pawn_moves_from<s>(o, from); };
+    return each_pawn<s>(out, full, [](move_entry* o, unsigned from, const uint8_t* cell) {
+        o = add_pawn_takes<s>(o, from, cell);
         if (cell[push] == empty) {
-            (out++)->move = head | ((int)from + push);
-            if (on_rank<s>(from, second_rank) && cell[2 * push] == empty) (out++)->move = head | ((int)from + 2 * push);
+            const int head = (int)(from << 8) | move_pawn;
+            (o++)->move = head | ((int)from + push);
+            if (on_rank<s>(from, second_rank) && cell[2 * push] == empty) (o++)->move = head | ((int)from + 2 * push);
         }
-    }
-    return out;
+        return o;
+    });
 }
 
 // Castling also needs the king and the rook on their squares: rights read
@@ -130,7 +79,7 @@ static inline move_entry* add_moves(move_entry* out) {
     constexpr int base = 0xb0 | (s << 3);
 
     const unsigned k = king_square(s);
-    out = add_steps<s, king_dirs>(out, board + k, (int)(k << 8));
+    out = piece_steps<s, king_dirs>(out, board + k, (int)(k << 8), all_targets);
 
     out = add_castling<s, king_side>(out);
     out = add_castling<s, queen_side>(out);
@@ -138,13 +87,13 @@ static inline move_entry* add_moves(move_entry* out) {
     out = add_pawn_moves<s>(out);
 
     for (unsigned from = next_list[base | KNIGHT]; from <= 127; from = next_list[from])
-        out = add_steps<s, knight_dirs>(out, board + from, (int)(from << 8));
+        out = piece_steps<s, knight_dirs>(out, board + from, (int)(from << 8), all_targets);
     for (unsigned from = next_list[base | BISHOP]; from <= 127; from = next_list[from])
-        out = add_rays<s, bishop_dirs>(out, board + from, (int)(from << 8));
+        out = piece_rays<s, bishop_dirs>(out, board + from, (int)(from << 8), all_targets);
     for (unsigned from = next_list[base | ROOK]; from <= 127; from = next_list[from])
-        out = add_rays<s, rook_dirs>(out, board + from, (int)(from << 8));
+        out = piece_rays<s, rook_dirs>(out, board + from, (int)(from << 8), all_targets);
     for (unsigned from = next_list[base | QUEEN]; from <= 127; from = next_list[from]) {
-        out = add_rays<s, queen_dirs>(out, board + from, (int)(from << 8));
+        out = piece_rays<s, queen_dirs>(out, board + from, (int)(from << 8), all_targets);
     }
     return out;
 }

@@ -4,12 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <iterator>
-#include <type_traits>
-#include <utility>
 
 #include "position/position.h"
-#include "position/words.h"
 
 // Direction lists end with 0 (pawn triples are always read as three entries);
 // their order is the order moves are generated and attacks entered.
@@ -25,19 +21,6 @@ inline constexpr const int* piece_dirs[16] = {
     nullptr,    pawn_dirs[0], knight_dirs, bishop_dirs, rook_dirs, queen_dirs, king_dirs, nullptr,
     nullptr,    pawn_dirs[1], knight_dirs, bishop_dirs, rook_dirs, queen_dirs, king_dirs, nullptr};
 // clang-format on
-
-// Threads a move list through f(out, std::integral_constant<int, d>{}) for
-// each d of a direction list in its order, so that every step is a constant
-// and the walks unroll.
-template <const auto& dirs, typename F, size_t... i>
-inline move_entry* each_dir_of(move_entry* out, F f, std::index_sequence<i...>) {
-    ((out = f(out, std::integral_constant<int, dirs[i]>{})), ...);
-    return out;
-}
-template <const auto& dirs, typename F>
-inline move_entry* each_dir(move_entry* out, F f) {
-    return each_dir_of<dirs>(out, f, std::make_index_sequence<std::size(dirs) - 1>{});  // the closing 0 left out
-}
 
 // Rank counted from each side's first rank; 0 on off-board square numbers.
 inline constexpr std::array<std::array<int32_t, 128>, 2> relative_rank = [] {
@@ -225,14 +208,6 @@ inline int exposes_king_unmade(int m, const uint8_t* enemy_attacks = nullptr) {
     if ((v >> 3) != xside) return 0;
     const int kind = v & 7;
     return kind == QUEEN || kind == ((line.attack_mask & piece_attack_bit[BISHOP]) ? BISHOP : ROOK);
-}
-
-// ---- the generators' quick tests, on cells read a word at a time ----
-// the two cells a pawn of s takes on: bytes 0 and 2 of one word
-template <int s>
-inline bool pawn_may_capture(const uint8_t* cell) {
-    static_assert(pawn_dirs[s][1] - pawn_dirs[s][0] == 2);
-    return (enemy_cells<s>(cells_at<uint32_t>(cell + pawn_dirs[s][0])) & (0x00ff00ffu * enemy_bit<s>)) != 0;
 }
 
 // ---- generators: write the current ply's list, end in ply_info[ply + 1] ----

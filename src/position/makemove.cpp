@@ -43,11 +43,40 @@ static inline void update_rights(int rights, size_t from, size_t to, uint64_t& k
     castle = kept;
 }
 
-// The common moves, each made without the tests for the others: a step of
-// a piece (no pawn, no castling), a pawn's step or double step that does not
-// promote, a capture that is neither e.p. nor a promotion. Every field is
-// written before the board, whose byte stores may alias any of them.
+// The common moves, each made and unmade without the tests for the others,
+// told by the move's flags: a step of a piece (no pawn, capture or
+// castling), a pawn's step or double step that does not promote, a capture
+// that is neither e.p. nor a promotion. Every other move takes the general
+// path. Every field is written before the board, whose byte stores may alias
+// any of them.
 enum simple_move { piece_step, pawn_step, plain_capture };
+static constexpr bool is_piece_step(int m) { return !(m & (move_capture | promo_mask | move_castle | move_pawn)); }
+static constexpr bool is_pawn_step(int m) { return (m & (move_capture | promo_mask | move_pawn)) == move_pawn; }
+static constexpr bool is_plain_capture(int m) { return (m & (move_capture | move_ep | promo_mask)) == move_capture; }
+// Unmaking either step is the same: the piece goes back, nothing returns.
+static constexpr bool is_step(int m) { return !(m & (move_capture | promo_mask | move_castle)); }
+// each set of flags a generated move carries, and its path: make_move's
+// tests in their order, and unmake_move's, agree
+static_assert([] {
+    constexpr int other = 3;
+    constexpr int cases[][2] = {{0, piece_step},
+                                {move_pawn, pawn_step},
+                                {move_capture, plain_capture},
+                                {move_capture | move_pawn, plain_capture},
+                                {move_capture | move_ep | move_pawn, other},
+                                {promo_knight | move_pawn, other},
+                                {promo_queen | move_capture | move_pawn, other},
+                                {move_castle, other}};
+    for (const auto& [m, path] : cases) {
+        const int made = is_piece_step(m)      ? (int)piece_step
+                         : is_plain_capture(m) ? (int)plain_capture
+                         : is_pawn_step(m)     ? (int)pawn_step
+                                               : other;
+        if (made != path || is_step(m) != (path == piece_step || path == pawn_step)) return false;
+    }
+    return true;
+}());
+
 template <simple_move kind>
 static inline void make_simple_move(int m) {
     const int at = ply;
@@ -155,9 +184,9 @@ static inline void make_simple_move(int m) {
 void make_move(int m) {
     assert(square_is_ok(move_from(m)) && square_is_ok(move_to(m)));
     [[maybe_unused]] const uint64_t drift = debug_key_drift();
-    if (!(m & (move_capture | promo_mask | move_castle | move_pawn))) make_simple_move<piece_step>(m);
-    else if ((m & (move_capture | move_ep | promo_mask)) == move_capture) make_simple_move<plain_capture>(m);
-    else if ((m & (move_capture | promo_mask | move_pawn)) == move_pawn) make_simple_move<pawn_step>(m);
+    if (is_piece_step(m)) make_simple_move<piece_step>(m);
+    else if (is_plain_capture(m)) make_simple_move<plain_capture>(m);
+    else if (is_pawn_step(m)) make_simple_move<pawn_step>(m);
     else make_other_move(m);
     assert(position_is_ok(drift));
 }
@@ -214,8 +243,8 @@ static inline void unmake_simple_move(int m) {
 void unmake_move(int m) {
     assert(square_is_ok(move_from(m)) && square_is_ok(move_to(m)));
     [[maybe_unused]] const uint64_t drift = debug_key_drift();
-    if (!(m & (move_capture | promo_mask | move_castle))) unmake_simple_move<false>(m);
-    else if ((m & (move_capture | move_ep | promo_mask)) == move_capture) unmake_simple_move<true>(m);
+    if (is_step(m)) unmake_simple_move<false>(m);
+    else if (is_plain_capture(m)) unmake_simple_move<true>(m);
     else unmake_other_move(m);
     assert(position_is_ok(drift));
 }

@@ -47,8 +47,8 @@ static inline void update_rights(int rights, size_t from, size_t to, uint64_t& k
 // told by the move's flags: a step of a piece (no pawn, capture or
 // castling), a pawn's step or double step that does not promote, a capture
 // that is neither e.p. nor a promotion. Every other move takes the general
-// path. Every field is written before the board, whose byte stores may alias
-// any of them.
+// path. Every field is written before the board (docs/design.md, "Reads
+// before stores").
 enum simple_move { piece_step, pawn_step, plain_capture };
 static constexpr bool is_piece_step(int m) { return !(m & (move_capture | promo_mask | move_castle | move_pawn)); }
 static constexpr bool is_pawn_step(int m) { return (m & (move_capture | promo_mask | move_pawn)) == move_pawn; }
@@ -117,10 +117,10 @@ static inline void make_simple_move(int m) {
     list_move((int)from, (int)to);
 }
 
-// The fields used after the first board write are read before it: a byte
-// store may alias any global, so reads after it would be loads again. The
-// mover's colour is that of the moved piece, p >> 3. Out of line, so the
-// common moves keep their own registers.
+// The fields used after the first board write are read before it
+// (docs/design.md, "Reads before stores"). The mover's colour is that of the
+// moved piece, p >> 3. Out of line, so the common moves keep their own
+// registers.
 [[gnu::noinline]] static void make_other_move(int m) {
     const int at = ply;
     ply_record& r = ply_info[at];

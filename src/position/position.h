@@ -113,8 +113,8 @@ inline constexpr uint64_t& pawn_key = position.pawn_key;
 
 inline int king_square(int s) { return next_list[0xb6 | (s << 3)]; }
 
-// The list links are read into locals before any is written: a byte store
-// may alias any byte, so reads after it would be loads again.
+// The links are read before any is written (docs/design.md, "Reads before
+// stores").
 inline void list_insert(int s, int p) {
     assert(square_is_ok(s) && p >= 1 && p <= 14);
     const int h = 0xb0 | p, n = next_list[h];

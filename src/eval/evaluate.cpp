@@ -55,8 +55,8 @@ static inline int five_per_pawn_attacked_of_four(const uint8_t* p) {
 // knight or bishop that starts there: the bytes equal to the start row's in
 // one word, found as the zero bytes of the difference (the squares tested
 // one by one in tests/eval_rules_test.cpp).
-static inline int minors_at_home(const uint8_t* rank, int colour) {
-    const uint64_t knight = (uint64_t)piece_of(KNIGHT, colour), bishop = (uint64_t)piece_of(BISHOP, colour);
+static inline int minors_at_home(const uint8_t* rank, int c) {
+    const uint64_t knight = (uint64_t)piece_of(KNIGHT, c), bishop = (uint64_t)piece_of(BISHOP, c);
     const uint64_t home = knight << 8 | bishop << 16 | bishop << 40 | knight << 48;
     constexpr uint64_t b_c_f_g = 0x0001010000010100ull;
     return byte_sum(zero_bytes(cells_at<uint64_t>(rank) ^ home) & b_c_f_g);

@@ -55,10 +55,11 @@ static inline void king_of() {
     mg[c] += first[front[-1]] + first[front[0]] + first[front[1]] + second[front[forward - 1]] +
              second[front[forward]] + second[front[forward + 1]];
 
-    const uint8_t* E = attack_ptr[e];
+    const uint8_t* enemy = attack_ptr[e];
     const ring_masks& m = ring_mask[c][k];
-    const uint32_t below = three_cells(E + k - 17) & m.below, level = three_cells(E + k - 1) & m.level,
-                   above = three_cells(E + k + 15) & m.above, ahead = three_cells(E + k + 2 * forward - 1) & m.ahead;
+    const uint32_t below = three_cells(enemy + k - 17) & m.below, level = three_cells(enemy + k - 1) & m.level,
+                   above = three_cells(enemy + k + 15) & m.above,
+                   ahead = three_cells(enemy + k + 2 * forward - 1) & m.ahead;
 
     // each attacked neighbour adds its attacker count plus one: the eight
     // neighbours packed into one word (the level row's two cells, side by

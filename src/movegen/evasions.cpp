@@ -11,16 +11,16 @@ static int checker_square, checker_step;
 
 // Knights, then sliders along rook_dirs and bishop_dirs, then pawns; the
 // colour a constant, so that every loop has a fixed count and unrolls.
-template <int s>
+template <int c>
 static int find_checkers_of() {
-    constexpr int xs = s ^ 1;
-    const int k = king_square(s);
+    constexpr int e = c ^ 1;
+    const int k = king_square(c);
     int count = 0;
     memset(evasion_targets, 0, sizeof evasion_targets);
 
     for (int i = 0; i < 8; i++) {
         int t = k + knight_dirs[i];
-        if (board[t] == piece_of(KNIGHT, xs)) {
+        if (board[t] == piece_of(KNIGHT, e)) {
             evasion_targets[t]++;
             count++;
             checker_square = t;
@@ -28,20 +28,20 @@ static int find_checkers_of() {
         }
     }
     auto slide = [&](int d, int slider) {
-        int e = k + d;
-        while (board[e] == empty) e += d;
-        if (board[e] == slider || board[e] == piece_of(QUEEN, xs)) {
-            for (int t = k + d; t != e; t += d) evasion_targets[t & 127]++;
-            evasion_targets[e]++;
+        int at = k + d;
+        while (board[at] == empty) at += d;
+        if (board[at] == slider || board[at] == piece_of(QUEEN, e)) {
+            for (int t = k + d; t != at; t += d) evasion_targets[t & 127]++;
+            evasion_targets[at]++;
             count++;
-            checker_square = e;
+            checker_square = at;
             checker_step = d;
         }
     };
-    for (int i = 0; i < 4; i++) slide(rook_dirs[i], piece_of(ROOK, xs));
-    for (int i = 0; i < 4; i++) slide(bishop_dirs[i], piece_of(BISHOP, xs));
-    for (int d : {pawn_dirs[s][0], pawn_dirs[s][1]})
-        if (board[k + d] == piece_of(PAWN, xs)) {
+    for (int i = 0; i < 4; i++) slide(rook_dirs[i], piece_of(ROOK, e));
+    for (int i = 0; i < 4; i++) slide(bishop_dirs[i], piece_of(BISHOP, e));
+    for (int d : {pawn_dirs[c][0], pawn_dirs[c][1]})
+        if (board[k + d] == piece_of(PAWN, e)) {
             evasion_targets[k + d]++;
             count++;
             checker_square = k + d;
@@ -71,15 +71,15 @@ struct unattacked {
 };
 static constexpr move_targets<true, move_capture, marked> marked_targets{};
 
-// One pawn of colour s: its captures toward the a-file and the h-file (or
+// One pawn of colour c: its captures toward the a-file and the h-file (or
 // e.p. there), its push and double step, each onto a marked square.
-template <int s>
+template <int c>
 static inline move_entry* add_pawn_evasions_from(move_entry* out, int from) {
-    constexpr int xs = s ^ 1, push = pawn_dirs[s][2], enemy_pawn = piece_of(PAWN, xs);
-    const int rr = relative_rank[s][from];
-    for (int c = 0; c < 2; c++) {
-        int t = from + pawn_dirs[s][c], v = board[t];
-        if ((v >> 3) == xs) {
+    constexpr int e = c ^ 1, push = pawn_dirs[c][2], enemy_pawn = piece_of(PAWN, e);
+    const int rr = relative_rank[c][from];
+    for (int i = 0; i < 2; i++) {
+        int t = from + pawn_dirs[c][i], v = board[t];
+        if ((v >> 3) == e) {
             if (evasion_targets[t]) {
                 out = add_pawn_move(out, (from << 8) | t | move_capture | move_pawn, rr == seventh_rank);
             }
@@ -103,30 +103,30 @@ static inline move_entry* add_pawn_evasions_from(move_entry* out, int from) {
 // The pawns in list order. Without an e.p. square, a pawn short of its
 // seventh rank can only land on the three squares ahead of it or, from its
 // second rank, two ahead: most have none of them marked.
-template <int s>
+template <int c>
 static inline move_entry* add_pawn_evasions(move_entry* out) {
-    constexpr int push = pawn_dirs[s][2], base = 0xb0 | (s << 3);
-    static_assert(pawn_dirs[s][0] + 1 == push && push + 1 == pawn_dirs[s][1]);
+    constexpr int push = pawn_dirs[c][2], base = 0xb0 | (c << 3);
+    static_assert(pawn_dirs[c][0] + 1 == push && push + 1 == pawn_dirs[c][1]);
     const bool ep = enpassant != no_ep_square;
     for (int from = next_list[base | PAWN]; from <= 127; from = next_list[from]) {
-        const uint8_t* ahead = evasion_targets + from + pawn_dirs[s][0];
-        const bool short_of_seventh = !on_or_past_rank<s>(from, seventh_rank);  // the three cells ahead on the table
-        const bool short_of_third = !on_or_past_rank<s>(from, third_rank);      // two ahead may be a double step
+        const uint8_t* ahead = evasion_targets + from + pawn_dirs[c][0];
+        const bool short_of_seventh = !on_or_past_rank<c>(from, seventh_rank);  // the three cells ahead on the table
+        const bool short_of_third = !on_or_past_rank<c>(from, third_rank);      // two ahead may be a double step
         if (!ep && short_of_seventh && !(ahead[0] | ahead[1] | ahead[2]) && !(short_of_third && ahead[1 + push]))
             continue;
-        out = add_pawn_evasions_from<s>(out, from);
+        out = add_pawn_evasions_from<c>(out, from);
     }
     return out;
 }
 
-template <int s>
+template <int c>
 static inline move_entry* add_evasions(move_entry* out) {
-    constexpr int base = 0xb0 | (s << 3);
-    const int count = find_checkers_of<s>();
-    const uint8_t* enemy_attacks = attack_ptr[s ^ 1];
-    const int k = king_square(s);
+    constexpr int base = 0xb0 | (c << 3);
+    const int count = find_checkers_of<c>();
+    const uint8_t* enemy_attacks = attack_ptr[c ^ 1];
+    const int k = king_square(c);
 
-    out = piece_steps<s, king_dirs>(out, board + k, k << 8,
+    out = piece_steps<c, king_dirs>(out, board + k, k << 8,
                                     move_targets<true, move_capture, unattacked>{{enemy_attacks}});
 
     if (count == 1) {  // without a checker nothing is marked: only e.p. captures are left
@@ -141,20 +141,20 @@ static inline move_entry* add_evasions(move_entry* out) {
         };
         for (unsigned from = next_list[base | KNIGHT]; from <= 127; from = next_list[from])
             if (lines_up(from, piece_attack_bit[KNIGHT]))
-                out = piece_steps<s, knight_dirs>(out, board + from, (int)(from << 8), marked_targets);
+                out = piece_steps<c, knight_dirs>(out, board + from, (int)(from << 8), marked_targets);
         for (unsigned from = next_list[base | BISHOP]; from <= 127; from = next_list[from])
             if (lines_up(from, piece_attack_bit[BISHOP]))
-                out = piece_rays<s, bishop_dirs>(out, board + from, (int)(from << 8), marked_targets);
+                out = piece_rays<c, bishop_dirs>(out, board + from, (int)(from << 8), marked_targets);
         for (unsigned from = next_list[base | ROOK]; from <= 127; from = next_list[from])
             if (lines_up(from, piece_attack_bit[ROOK]))
-                out = piece_rays<s, rook_dirs>(out, board + from, (int)(from << 8), marked_targets);
+                out = piece_rays<c, rook_dirs>(out, board + from, (int)(from << 8), marked_targets);
         for (unsigned from = next_list[base | QUEEN]; from <= 127; from = next_list[from]) {
             if (!lines_up(from, piece_attack_bit[QUEEN])) continue;
-            out = piece_rays<s, queen_dirs>(out, board + from, (int)(from << 8), marked_targets);
+            out = piece_rays<c, queen_dirs>(out, board + from, (int)(from << 8), marked_targets);
         }
     }
     if (count < 2) {
-        out = add_pawn_evasions<s>(out);
+        out = add_pawn_evasions<c>(out);
     }
     return out;
 }

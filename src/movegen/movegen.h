@@ -76,22 +76,22 @@ struct delta_entry {
 static_assert(sizeof(delta_entry) == 4);
 inline constexpr std::array<delta_entry, 256> delta_store = [] {
     std::array<delta_entry, 256> t{};
-    delta_entry* const e = t.data() + 128;
-    for (int i = 0; knight_dirs[i]; i++) e[knight_dirs[i]].attack_mask |= (uint16_t)piece_attack_bit[KNIGHT];
-    for (int i = 0; king_dirs[i]; i++) e[king_dirs[i]].attack_mask |= (uint16_t)piece_attack_bit[KING];
-    e[15].attack_mask |= (uint16_t)piece_attack_bit[white_pawn];
-    e[17].attack_mask |= (uint16_t)piece_attack_bit[white_pawn];
-    e[-15].attack_mask |= (uint16_t)piece_attack_bit[black_pawn];
-    e[-17].attack_mask |= (uint16_t)piece_attack_bit[black_pawn];
-    for (int o = 0; o < 128; o++) {
-        if (!square_is_ok(o)) continue;
+    delta_entry* const by_delta = t.data() + 128;
+    for (int i = 0; knight_dirs[i]; i++) by_delta[knight_dirs[i]].attack_mask |= (uint16_t)piece_attack_bit[KNIGHT];
+    for (int i = 0; king_dirs[i]; i++) by_delta[king_dirs[i]].attack_mask |= (uint16_t)piece_attack_bit[KING];
+    by_delta[15].attack_mask |= (uint16_t)piece_attack_bit[white_pawn];
+    by_delta[17].attack_mask |= (uint16_t)piece_attack_bit[white_pawn];
+    by_delta[-15].attack_mask |= (uint16_t)piece_attack_bit[black_pawn];
+    by_delta[-17].attack_mask |= (uint16_t)piece_attack_bit[black_pawn];
+    for (int s = 0; s < 128; s++) {
+        if (!square_is_ok(s)) continue;
         for (int pass = 0; pass < 2; pass++) {
             const int* dirs = pass == 0 ? bishop_dirs : rook_dirs;
             const int bits = piece_attack_bit[pass == 0 ? BISHOP : ROOK] | piece_attack_bit[QUEEN];
             for (int i = 0; dirs[i]; i++)
-                for (int sq = o + dirs[i]; square_is_ok(sq); sq += dirs[i]) {
-                    e[o - sq].attack_mask |= (uint16_t)bits;
-                    e[o - sq].step = (int16_t)dirs[i];
+                for (int to = s + dirs[i]; square_is_ok(to); to += dirs[i]) {
+                    by_delta[s - to].attack_mask |= (uint16_t)bits;
+                    by_delta[s - to].step = (int16_t)dirs[i];
                 }
         }
     }
@@ -110,8 +110,8 @@ inline constexpr std::array<uint8_t, 120> king_distance = [] {
         }
     return t;
 }();
-int attacked(int by, int square);
-inline int in_check(int colour) { return attacked(colour ^ 1, king_square(colour)); }
+int attacked(int c, int s);  // whether colour c attacks square s
+inline int in_check(int c) { return attacked(c ^ 1, king_square(c)); }
 
 // First cell that is neither o nor empty, walking from t by step.
 inline int first_piece_past(int t, int step, int o) {
@@ -151,13 +151,13 @@ inline int gives_check(int move) {
 // before the step: the enemy king beside it (its entry is the only one that
 // can carry a byte round to 0), an attack on the square already, or a slider
 // behind the old square on the line the king left, which the king shielded.
-inline int king_step_attacked(int from, int to, int enemy, const uint8_t* enemy_attacks) {
-    if (king_distance[abs(to - king_square(enemy))] <= 1 || enemy_attacks[to]) return 1;
+inline int king_step_attacked(int from, int to, int e, const uint8_t* enemy_attacks) {
+    if (king_distance[abs(to - king_square(e))] <= 1 || enemy_attacks[to]) return 1;
     const int d = from - to;
     int t = from + d;
     while (board[t] == empty) t += d;
     const int v = board[t];
-    if ((v >> 3) != enemy) return 0;
+    if ((v >> 3) != e) return 0;
     const int kind = v & 7;
     return kind == QUEEN || kind == ((delta_table[d].attack_mask & piece_attack_bit[BISHOP]) ? BISHOP : ROOK);
 }

@@ -25,7 +25,7 @@ enum named_square : int {
 // (0 white, 1 black, 2 empty, 4 off board), so an enemy test never passes on
 // an empty or off-board cell.
 enum piece_kind : int { PAWN = 1, KNIGHT = 2, BISHOP = 3, ROOK = 4, QUEEN = 5, KING = 6 };
-inline constexpr int piece_of(int kind, int colour) { return kind | (colour << 3); }
+inline constexpr int piece_of(int kind, int c) { return kind | (c << 3); }
 inline constexpr int white_pawn = 1, white_knight = 2, white_bishop = 3, white_rook = 4, white_queen = 5,
                      white_king = 6;
 inline constexpr int black_pawn = 9, black_knight = 10, black_bishop = 11, black_rook = 12, black_queen = 13,
@@ -111,7 +111,7 @@ inline constexpr int32_t& total_ply = position.total_ply;
 inline constexpr uint64_t& hash_key = position.hash_key;
 inline constexpr uint64_t& pawn_key = position.pawn_key;
 
-inline int king_square(int s) { return next_list[0xb6 | (s << 3)]; }
+inline int king_square(int c) { return next_list[0xb6 | (c << 3)]; }
 
 // The links are read before any is written (docs/design.md, "Reads before
 // stores").

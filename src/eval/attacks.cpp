@@ -37,15 +37,16 @@ template <int c>
 static inline bool on_first_rank(ptrdiff_t s) {
     return c == 0 ? s <= h1 : s >= a8;
 }
-// a knight's eight targets as four words: s + 14 and s + 18, s + 31 and
-// s + 33, and the same below
+// a knight's eight targets as four words, each holding a pair: s + 14 and
+// s + 18, s + 31 and s + 33, and the same below
 static inline void enter_knight(uint8_t* table, ptrdiff_t s) {
-    static_assert(knight_dirs[0] == 14 && knight_dirs[1] == 31 && knight_dirs[2] == 33 && knight_dirs[3] == 18);
-    static_assert(knight_dirs[4] == -14 && knight_dirs[5] == -31 && knight_dirs[6] == -33 && knight_dirs[7] == -18);
-    enter_lanes<14>(table + s, 0x000000ff000000ffull, atk_minor);
-    enter_lanes<31>(table + s, 0x00ff00ffu, atk_minor);
-    enter_lanes<-18>(table + s, 0x000000ff000000ffull, atk_minor);
-    enter_lanes<-33>(table + s, 0x00ff00ffu, atk_minor);
+    constexpr uint64_t bytes_0_4 = 0x000000ff000000ffull, bytes_0_2 = 0x00ff00ffu;
+    static_assert(knight_dirs[3] - knight_dirs[0] == 4 && knight_dirs[2] - knight_dirs[1] == 2);
+    static_assert(knight_dirs[4] - knight_dirs[7] == 4 && knight_dirs[5] - knight_dirs[6] == 2);
+    enter_lanes<knight_dirs[0]>(table + s, bytes_0_4, atk_minor);
+    enter_lanes<knight_dirs[1]>(table + s, bytes_0_2, atk_minor);
+    enter_lanes<knight_dirs[7]>(table + s, bytes_0_4, atk_minor);
+    enter_lanes<knight_dirs[6]>(table + s, bytes_0_2, atk_minor);
 }
 // a king's eight neighbours as three rows of three cells, its own masked
 // out; on its first rank the row behind it is off the board and skipped
@@ -85,39 +86,48 @@ static inline ptrdiff_t ray_reach(uint8_t* table, ptrdiff_t gap, ptrdiff_t s, co
 // (sequenced: with eight or more attackers the order of entries shows)
 template <int c>
 static inline ptrdiff_t walk_bishop_rays(uint8_t* table, ptrdiff_t gap, ptrdiff_t s, const uint8_t* kind) {
+    constexpr int up_left = bishop_dirs[0], up_right = bishop_dirs[1];  // 15 and 17; the other two their negatives
+    static_assert(bishop_dirs[2] == -up_left && bishop_dirs[3] == -up_right);
     const bool home = on_first_rank<c>(s);
-    ptrdiff_t up = 15 + 17, down = -15 - 17;  // the reaches up the board and down, summed
+    ptrdiff_t up = up_left + up_right, down = -up_left - up_right;  // the reaches up the board and down, summed
     if (c == 0 || !home) {
-        up = ray_reach<15>(table, gap, s, kind);
-        up += ray_reach<17>(table, gap, s, kind);
+        up = ray_reach<up_left>(table, gap, s, kind);
+        up += ray_reach<up_right>(table, gap, s, kind);
     }
     if (c == 1 || !home) {
-        down = ray_reach<-15>(table, gap, s, kind);
-        down += ray_reach<-17>(table, gap, s, kind);
+        down = ray_reach<-up_left>(table, gap, s, kind);
+        down += ray_reach<-up_right>(table, gap, s, kind);
     }
     // a steps along the line by 15 and b along that by 17 cover
     // 16 (a + b) + b - a, and each of a and b is 2..9: rounded, a + b; the
     // 64 takes off the four steps onto the stopping cells, in sixteenths
-    return (up - down + 8 - 64) >> 4;
+    constexpr ptrdiff_t stopping_steps = 2 * (up_left + up_right);
+    static_assert([] {
+        for (int a = 2; a <= 9; a++)
+            for (int b = 2; b <= 9; b++)
+                if (((up_left * a + up_right * b + 8) >> 4) != a + b) return false;
+        return true;
+    }());
+    return (up - down + 8 - stopping_steps) >> 4;
 }
-static_assert([] {
-    for (unsigned a = 2; a <= 9; a++)
-        for (unsigned b = 2; b <= 9; b++)
-            if (((15 * a + 17 * b + 8) >> 4) != a + b) return false;
-    return true;
-}());
+// Files are counted by steps of 1, ranks by steps of 16.
 template <int c>
 static inline ptrdiff_t walk_rook_rays(uint8_t* table, ptrdiff_t gap, ptrdiff_t s, const uint8_t* kind) {
+    constexpr int west = rook_dirs[0], east = rook_dirs[1], north = rook_dirs[2], south = rook_dirs[3];
+    static_assert(west == -1 && east == 1 && north == 16 && south == -16);
     const bool home = on_first_rank<c>(s);
-    const ptrdiff_t left = ray_reach<-1>(table, gap, s, kind);
-    const ptrdiff_t right = ray_reach<1>(table, gap, s, kind);
-    const ptrdiff_t up = c == 1 && home ? 16 : ray_reach<16>(table, gap, s, kind);
-    const ptrdiff_t down = c == 0 && home ? -16 : ray_reach<-16>(table, gap, s, kind);
+    const ptrdiff_t left = ray_reach<west>(table, gap, s, kind);
+    const ptrdiff_t right = ray_reach<east>(table, gap, s, kind);
+    const ptrdiff_t up = c == 1 && home ? north : ray_reach<north>(table, gap, s, kind);
+    const ptrdiff_t down = c == 0 && home ? south : ray_reach<south>(table, gap, s, kind);
     return (right - left) - 4 + ((up - down) >> 4);
 }
-static_assert(bishop_dirs[0] == 15 && bishop_dirs[1] == 17 && bishop_dirs[2] == -15 && bishop_dirs[3] == -17);
-static_assert(rook_dirs[0] == -1 && rook_dirs[1] == 1 && rook_dirs[2] == 16 && rook_dirs[3] == -16);
-static_assert(queen_dirs[0] == -1 && queen_dirs[4] == 15);
+// a queen walks its rook rays and then its bishop rays, in queen_dirs' order
+static_assert([] {
+    for (int i = 0; i < 4; i++)
+        if (queen_dirs[i] != rook_dirs[i] || queen_dirs[4 + i] != bishop_dirs[i]) return false;
+    return true;
+}());
 
 // One colour's pieces, the colour a constant so that its lists and tables sit
 // at fixed addresses; the counters are written whole. Out of line: inlined

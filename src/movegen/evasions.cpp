@@ -18,7 +18,7 @@ static int find_checkers_of() {
     int count = 0;
     memset(evasion_targets, 0, sizeof evasion_targets);
 
-    for (int i = 0; i < 8; i++) {
+    for (int i = 0; knight_dirs[i]; i++) {
         int t = k + knight_dirs[i];
         if (board[t] == piece_of(KNIGHT, e)) {
             evasion_targets[t]++;
@@ -38,8 +38,8 @@ static int find_checkers_of() {
             checker_step = d;
         }
     };
-    for (int i = 0; i < 4; i++) slide(rook_dirs[i], piece_of(ROOK, e));
-    for (int i = 0; i < 4; i++) slide(bishop_dirs[i], piece_of(BISHOP, e));
+    for (int i = 0; rook_dirs[i]; i++) slide(rook_dirs[i], piece_of(ROOK, e));
+    for (int i = 0; bishop_dirs[i]; i++) slide(bishop_dirs[i], piece_of(BISHOP, e));
     for (int d : {pawn_dirs[c][0], pawn_dirs[c][1]})
         if (board[k + d] == piece_of(PAWN, e)) {
             evasion_targets[k + d]++;
@@ -49,7 +49,6 @@ static int find_checkers_of() {
         }
     return count;
 }
-static_assert(rook_dirs[4] == 0 && bishop_dirs[4] == 0);
 
 int find_checkers() { return side == 0 ? find_checkers_of<0>() : find_checkers_of<1>(); }
 

@@ -1,10 +1,10 @@
 #include <array>
 #include <bit>
 #include <cstddef>
-#include <cstring>
 
 #include "eval.h"
 #include "movegen/movegen.h"
+#include "position/words.h"
 
 // The piece term: material, tables, mobility, outposts, rook files and the
 // seventh rank, bishop pair, king square; the mobility walk also enters every
@@ -25,47 +25,45 @@ static inline void enter(uint8_t* cell, const uint8_t* kind) { *cell = kind[*cel
 // The same entry on the cells of the eight bytes at from + at picked by
 // `lanes` (0xff bytes), added byte by byte so that no cell carries into the
 // next; the other bytes go back as they were (the margins hold the overhang).
+// The tables against a plain walk, entry by entry: tests/eval_test.cpp.
 using cells8 = uint8_t __attribute__((vector_size(8)));
-static_assert(std::endian::native == std::endian::little, "cells are read as little-endian words");
 template <int at>
 static inline void enter_lanes(uint8_t* from, uint64_t lanes, int flag) {
-    cells8 w, m;
-    memcpy(&w, from + at, sizeof w);
-    memcpy(&m, &lanes, sizeof m);
-    w = (w | (m & (uint8_t)flag)) + (m & 1);
-    memcpy(from + at, &w, sizeof w);
+    const cells8 m = std::bit_cast<cells8>(lanes);
+    put_cells(from + at, (cells_at<cells8>(from + at) | (m & (uint8_t)flag)) + (m & 1));
 }
 // the first rank of colour c: nothing below it for white, above for black
 template <int c>
 static inline bool on_first_rank(ptrdiff_t s) {
-    return c == 0 ? s < 8 : s >= 0x70;
+    return c == 0 ? s <= h1 : s >= a8;
 }
-// a knight's eight targets as four words: s + 14 and s + 18, s + 31 and
-// s + 33, and the same below
-static inline void enter_knight(uint8_t* A, ptrdiff_t s) {
-    static_assert(knight_dirs[0] == 14 && knight_dirs[1] == 31 && knight_dirs[2] == 33 && knight_dirs[3] == 18);
-    static_assert(knight_dirs[4] == -14 && knight_dirs[5] == -31 && knight_dirs[6] == -33 && knight_dirs[7] == -18);
-    enter_lanes<14>(A + s, 0x000000ff000000ffull, atk_minor);
-    enter_lanes<31>(A + s, 0x00ff00ffu, atk_minor);
-    enter_lanes<-18>(A + s, 0x000000ff000000ffull, atk_minor);
-    enter_lanes<-33>(A + s, 0x00ff00ffu, atk_minor);
+// a knight's eight targets as four words, each holding a pair: s + 14 and
+// s + 18, s + 31 and s + 33, and the same below
+static inline void enter_knight(uint8_t* table, ptrdiff_t s) {
+    constexpr uint64_t bytes_0_4 = 0x000000ff000000ffull, bytes_0_2 = 0x00ff00ffu;
+    static_assert(knight_dirs[3] - knight_dirs[0] == 4 && knight_dirs[2] - knight_dirs[1] == 2);
+    static_assert(knight_dirs[4] - knight_dirs[7] == 4 && knight_dirs[5] - knight_dirs[6] == 2);
+    enter_lanes<knight_dirs[0]>(table + s, bytes_0_4, atk_minor);
+    enter_lanes<knight_dirs[1]>(table + s, bytes_0_2, atk_minor);
+    enter_lanes<knight_dirs[7]>(table + s, bytes_0_4, atk_minor);
+    enter_lanes<knight_dirs[6]>(table + s, bytes_0_2, atk_minor);
 }
 // a king's eight neighbours as three rows of three cells, its own masked
 // out; on its first rank the row behind it is off the board and skipped
 template <int c>
-static inline void enter_king(uint8_t* A, ptrdiff_t k) {
+static inline void enter_king(uint8_t* table, ptrdiff_t k) {
     const bool home = on_first_rank<c>(k);
-    if (c == 1 || !home) enter_lanes<-17>(A + k, 0x00ffffffu, atk_king);
-    enter_lanes<-1>(A + k, 0x00ff00ffu, atk_king);
-    if (c == 0 || !home) enter_lanes<15>(A + k, 0x00ffffffu, atk_king);
+    if (c == 1 || !home) enter_lanes<-17>(table + k, 0x00ffffffu, atk_king);
+    enter_lanes<-1>(table + k, 0x00ff00ffu, atk_king);
+    if (c == 0 || !home) enter_lanes<15>(table + k, 0x00ffffffu, atk_king);
 }
 
 // Enters a kind along one ray and returns the stopping cell's place in the
-// table A; the board and the table are walked by one pointer, the board's
-// cell at gap (board - A) from the table's.
+// table; the board and the table are walked by one pointer, the board's
+// cell at gap (board - table) from the table's.
 template <int d>
-static inline const uint8_t* walk_ray(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, const uint8_t* kind) {
-    uint8_t* a = A + s + d;
+static inline const uint8_t* walk_ray(uint8_t* table, ptrdiff_t gap, ptrdiff_t s, const uint8_t* kind) {
+    uint8_t* a = table + s + d;
     for (; a[gap] == empty; a += d) enter(a, kind);
     enter(a, kind);
     return a;
@@ -73,52 +71,63 @@ static inline const uint8_t* walk_ray(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, co
 
 // The stopping cell's offset from the piece, d times the cells entered.
 template <int d>
-static inline ptrdiff_t ray_reach(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, const uint8_t* kind) {
-    return walk_ray<d>(A, gap, s, kind) - (A + s);
+static inline ptrdiff_t ray_reach(uint8_t* table, ptrdiff_t gap, ptrdiff_t s, const uint8_t* kind) {
+    return walk_ray<d>(table, gap, s, kind) - (table + s);
 }
 
 // The rays in the order of bishop_dirs, rook_dirs and queen_dirs; the result
 // is the number of empty squares reached (the stopping cell of each ray not
 // counted), from the distance between the two stopping cells of each line.
+// Its plain version, the empty squares counted ray by ray, is in
+// tests/eval_rules_test.cpp, against the whole piece term.
 // A ray that starts off the board enters one cell off the board and stops at
 // once: the walks skip the two (one for a rook) of a piece on the colour's own
 // first rank (below it for white, above for black), their reach one step.
 // (sequenced: with eight or more attackers the order of entries shows)
 template <int c>
-static inline ptrdiff_t walk_bishop_rays(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, const uint8_t* kind) {
+static inline ptrdiff_t walk_bishop_rays(uint8_t* table, ptrdiff_t gap, ptrdiff_t s, const uint8_t* kind) {
+    constexpr int up_left = bishop_dirs[0], up_right = bishop_dirs[1];  // 15 and 17; the other two their negatives
+    static_assert(bishop_dirs[2] == -up_left && bishop_dirs[3] == -up_right);
     const bool home = on_first_rank<c>(s);
-    ptrdiff_t up = 15 + 17, down = -15 - 17;  // the reaches up the board and down, summed
+    ptrdiff_t up = up_left + up_right, down = -up_left - up_right;  // the reaches up the board and down, summed
     if (c == 0 || !home) {
-        up = ray_reach<15>(A, gap, s, kind);
-        up += ray_reach<17>(A, gap, s, kind);
+        up = ray_reach<up_left>(table, gap, s, kind);
+        up += ray_reach<up_right>(table, gap, s, kind);
     }
     if (c == 1 || !home) {
-        down = ray_reach<-15>(A, gap, s, kind);
-        down += ray_reach<-17>(A, gap, s, kind);
+        down = ray_reach<-up_left>(table, gap, s, kind);
+        down += ray_reach<-up_right>(table, gap, s, kind);
     }
     // a steps along the line by 15 and b along that by 17 cover
     // 16 (a + b) + b - a, and each of a and b is 2..9: rounded, a + b; the
     // 64 takes off the four steps onto the stopping cells, in sixteenths
-    return (up - down + 8 - 64) >> 4;
+    constexpr ptrdiff_t stopping_steps = 2 * (up_left + up_right);
+    static_assert([] {
+        for (int a = 2; a <= 9; a++)
+            for (int b = 2; b <= 9; b++)
+                if (((up_left * a + up_right * b + 8) >> 4) != a + b) return false;
+        return true;
+    }());
+    return (up - down + 8 - stopping_steps) >> 4;
 }
-static_assert([] {
-    for (unsigned a = 2; a <= 9; a++)
-        for (unsigned b = 2; b <= 9; b++)
-            if (((15 * a + 17 * b + 8) >> 4) != a + b) return false;
-    return true;
-}());
+// Files are counted by steps of 1, ranks by steps of 16.
 template <int c>
-static inline ptrdiff_t walk_rook_rays(uint8_t* A, ptrdiff_t gap, ptrdiff_t s, const uint8_t* kind) {
+static inline ptrdiff_t walk_rook_rays(uint8_t* table, ptrdiff_t gap, ptrdiff_t s, const uint8_t* kind) {
+    constexpr int west = rook_dirs[0], east = rook_dirs[1], north = rook_dirs[2], south = rook_dirs[3];
+    static_assert(west == -1 && east == 1 && north == 16 && south == -16);
     const bool home = on_first_rank<c>(s);
-    const ptrdiff_t left = ray_reach<-1>(A, gap, s, kind);
-    const ptrdiff_t right = ray_reach<1>(A, gap, s, kind);
-    const ptrdiff_t up = c == 1 && home ? 16 : ray_reach<16>(A, gap, s, kind);
-    const ptrdiff_t down = c == 0 && home ? -16 : ray_reach<-16>(A, gap, s, kind);
+    const ptrdiff_t left = ray_reach<west>(table, gap, s, kind);
+    const ptrdiff_t right = ray_reach<east>(table, gap, s, kind);
+    const ptrdiff_t up = c == 1 && home ? north : ray_reach<north>(table, gap, s, kind);
+    const ptrdiff_t down = c == 0 && home ? south : ray_reach<south>(table, gap, s, kind);
     return (right - left) - 4 + ((up - down) >> 4);
 }
-static_assert(bishop_dirs[0] == 15 && bishop_dirs[1] == 17 && bishop_dirs[2] == -15 && bishop_dirs[3] == -17);
-static_assert(rook_dirs[0] == -1 && rook_dirs[1] == 1 && rook_dirs[2] == 16 && rook_dirs[3] == -16);
-static_assert(queen_dirs[0] == -1 && queen_dirs[4] == 15);
+// a queen walks its rook rays and then its bishop rays, in queen_dirs' order
+static_assert([] {
+    for (int i = 0; i < 4; i++)
+        if (queen_dirs[i] != rook_dirs[i] || queen_dirs[4 + i] != bishop_dirs[i]) return false;
+    return true;
+}());
 
 // One colour's pieces, the colour a constant so that its lists and tables sit
 // at fixed addresses; the counters are written whole. Out of line: inlined
@@ -126,51 +135,51 @@ static_assert(queen_dirs[0] == -1 && queen_dirs[4] == 15);
 template <int c>
 [[gnu::noinline]] static void pieces_of(ply_record& r) {
     constexpr int e = c ^ 1, base = 0xb0 | (c << 3);
-    uint8_t* A = attack_ptr[c];
-    const ptrdiff_t gap = board - A;
-    int L = 0, eg_only = 0, knights = 0, bishops = 0, rooks = 0, queens = 0;
+    uint8_t* table = attack_ptr[c];
+    const ptrdiff_t gap = board - table;
+    int both = 0, eg_only = 0, knights = 0, bishops = 0, rooks = 0, queens = 0;
 
     for (ptrdiff_t s = next_list[base | KNIGHT]; s <= 127; s = next_list[s]) {
         knights++;
-        L += 330 + knight_pst[c][s];
-        if (A[s] & atk_pawn) L += knight_outpost[c][s];
-        enter_knight(A, s);
+        both += 330 + knight_pst[c][s];
+        if (table[s] & atk_pawn) both += knight_outpost[c][s];
+        enter_knight(table, s);
     }
     r.knights[c] = knights;
     for (ptrdiff_t s = next_list[base | BISHOP]; s <= 127; s = next_list[s]) {
         bishops++;
-        const ptrdiff_t mob = walk_bishop_rays<c>(A, gap, s, minor_entry.data());
-        L += 330 + bishop_pst[c][s] + bishop_mob[mob];
+        const ptrdiff_t mob = walk_bishop_rays<c>(table, gap, s, minor_entry.data());
+        both += 330 + bishop_pst[c][s] + bishop_mob[mob];
     }
     r.bishops[c] = bishops;
-    if (bishops >= 2) L += 4 * (16 - r.pawns[0] - r.pawns[1]);
+    if (bishops >= 2) both += 4 * (16 - r.pawns[0] - r.pawns[1]);
     for (ptrdiff_t s = next_list[base | ROOK]; s <= 127; s = next_list[s]) {
         rooks++;
-        L += 530 + rook_pst[c][s];
-        if (relative_rank[c][s] == 6)  // more with the enemy king on its first rank
-            eg_only += relative_rank[c][king_square(e)] == 7 ? 30 : 10;
+        both += 530 + rook_pst[c][s];
+        if (relative_rank[c][s] == seventh_rank)  // more with the enemy king on its first rank
+            eg_only += relative_rank[c][king_square(e)] == eighth_rank ? 30 : 10;
         const ptrdiff_t f = (s & 15) + 1;
         if (file_pawns[c][f] == 0) {
-            L += 5;
-            if (file_pawns[e][f] == 0) L += 10;
+            both += 5;
+            if (file_pawns[e][f] == 0) both += 10;
         }
-        const ptrdiff_t mob = walk_rook_rays<c>(A, gap, s, rook_entry.data());
-        L += rook_mob[mob];
+        const ptrdiff_t mob = walk_rook_rays<c>(table, gap, s, rook_entry.data());
+        both += rook_mob[mob];
     }
     r.rooks[c] = rooks;
     // each counter is stored as its loop ends, so the queens' walks keep one sum
     const int pieces = knights + bishops + rooks;
     for (ptrdiff_t s = next_list[base | QUEEN]; s <= 127; s = next_list[s]) {
         queens++;
-        L += 1050 + queen_pst[c][s];
-        walk_rook_rays<c>(A, gap, s, queen_entry.data());
-        walk_bishop_rays<c>(A, gap, s, queen_entry.data());
+        both += 1050 + queen_pst[c][s];
+        walk_rook_rays<c>(table, gap, s, queen_entry.data());
+        walk_bishop_rays<c>(table, gap, s, queen_entry.data());
     }
 
     const ptrdiff_t k = king_square(c);
-    enter_king<c>(A, k);
-    mg[c] += 10000 + king_pst_mg[c][k] + L;
-    eg[c] += 10000 + king_pst_eg[c][k] + L + eg_only;
+    enter_king<c>(table, k);
+    mg[c] += 10000 + king_pst_mg[c][k] + both;
+    eg[c] += 10000 + king_pst_eg[c][k] + both + eg_only;
     r.queens[c] = queens;
     r.pieces[c] = pieces + queens;
 }

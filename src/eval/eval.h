@@ -46,8 +46,8 @@ void eval_pawns();
 void eval_pieces();
 void eval_king_safety();  // these two: middle game only, above endgame_material
 void eval_development();
-int passed_pawn_value(int colour, int square);
-int hung_value(int colour);
+int passed_pawn_value(int c, int s);
+int hung_value(int c);
 
 // ---- tables: [colour][0x88 square], black mirrored by square ^ 0x70 ----
 using square_table = std::array<std::array<int32_t, 128>, 2>;

@@ -1,7 +1,7 @@
-#include <bit>
 #include <cstring>
 
 #include "eval.h"
+#include "position/words.h"
 
 uint8_t attack_store[max_plies][2][attack_margin + 128 + attack_margin];
 uint8_t* attack_ptr[2];
@@ -44,51 +44,37 @@ int evaluate() {
 }
 
 // Five for each of four cells from p a pawn attacks: their pawn bits of one
-// little-endian word, summed by a multiplication into its top five bits
-// (the other products stay below them).
-static_assert(std::endian::native == std::endian::little, "cells are read as little-endian words");
-static constexpr int five_per_bit(uint32_t pawn_bits) { return (int)((pawn_bits * 0x05050505u) >> 27); }
-static_assert([] {
-    for (uint32_t m = 0; m < 16; m++) {
-        uint32_t bits = 0;
-        for (int i = 0; i < 4; i++)
-            if (m >> i & 1) bits |= (uint32_t)atk_pawn << (8 * i);
-        if (five_per_bit(bits) != 5 * std::popcount(m)) return false;
-    }
-    return true;
-}());
+// word, summed by one multiply. The development term against its rules
+// written out square by square: tests/eval_rules_test.cpp.
+static_assert(atk_pawn == 0x08, "five_per_bit counts bit 3");
 static inline int five_per_pawn_attacked_of_four(const uint8_t* p) {
-    uint32_t w;
-    memcpy(&w, p, sizeof w);
-    return five_per_bit(w & atk_pawn * 0x01010101u);
+    return five_per_bit(cells_at<uint32_t>(p) & atk_pawn * 0x01010101u);
 }
 
 // How many of b, c, f and g of a first rank (the cells from `rank`) hold the
 // knight or bishop that starts there: the bytes equal to the start row's in
-// one little-endian word, found as the zero bytes of the difference.
-static inline int minors_at_home(const uint8_t* rank, int colour) {
-    const uint64_t knight = (uint64_t)piece_of(KNIGHT, colour), bishop = (uint64_t)piece_of(BISHOP, colour);
+// one word, found as the zero bytes of the difference (the squares tested
+// one by one in tests/eval_rules_test.cpp).
+static inline int minors_at_home(const uint8_t* rank, int c) {
+    const uint64_t knight = (uint64_t)piece_of(KNIGHT, c), bishop = (uint64_t)piece_of(BISHOP, c);
     const uint64_t home = knight << 8 | bishop << 16 | bishop << 40 | knight << 48;
-    constexpr uint64_t low7 = 0x7f7f7f7f7f7f7f7full, b_c_f_g = 0x0080800000808000ull;
-    uint64_t w;
-    memcpy(&w, rank, sizeof w);
-    const uint64_t x = w ^ home, equal = ~(((x & low7) + low7) | x) & b_c_f_g;
-    return (int)(((equal >> 7) * 0x0101010101010101ull) >> 56);
+    constexpr uint64_t b_c_f_g = 0x0001010000010100ull;
+    return byte_sum(zero_bytes(cells_at<uint64_t>(rank) ^ home) & b_c_f_g);
 }
 
 // Development, centre pawns and rooks shut in by their king (middle game
 // only: evaluate() calls it above the endgame material alone).
 void eval_development() {
-    mg[0] -= development_penalty[minors_at_home(board, 0) + ((castle & castle_white) != 0)];
-    mg[1] -= development_penalty[minors_at_home(board + 112, 1) + ((castle & castle_black) != 0)];
+    mg[0] -= development_penalty[minors_at_home(board + a1, 0) + ((castle & castle_white) != 0)];
+    mg[1] -= development_penalty[minors_at_home(board + a8, 1) + ((castle & castle_black) != 0)];
 
     // 5 for each of c5..f5 (black: c4..f4) a pawn attacks
-    mg[0] += five_per_pawn_attacked_of_four(attack_ptr[0] + 0x42);
-    mg[1] += five_per_pawn_attacked_of_four(attack_ptr[1] + 0x32);
+    mg[0] += five_per_pawn_attacked_of_four(attack_ptr[0] + c5);
+    mg[1] += five_per_pawn_attacked_of_four(attack_ptr[1] + c4);
 
     int wk = king_square(0), bk = king_square(1);
-    if ((wk == 5 || wk == 6) && (board[7] == white_rook || board[6] == white_rook)) mg[0] -= 60;
-    if ((wk == 2 || wk == 3) && (board[0] == white_rook || board[1] == white_rook)) mg[0] -= 60;
-    if ((bk == 117 || bk == 118) && (board[119] == black_rook || board[118] == black_rook)) mg[1] -= 60;
-    if ((bk == 114 || bk == 115) && (board[112] == black_rook || board[113] == black_rook)) mg[1] -= 60;
+    if ((wk == f1 || wk == g1) && (board[h1] == white_rook || board[g1] == white_rook)) mg[0] -= 60;
+    if ((wk == c1 || wk == d1) && (board[a1] == white_rook || board[b1] == white_rook)) mg[0] -= 60;
+    if ((bk == f8 || bk == g8) && (board[h8] == black_rook || board[g8] == black_rook)) mg[1] -= 60;
+    if ((bk == c8 || bk == d8) && (board[a8] == black_rook || board[b8] == black_rook)) mg[1] -= 60;
 }

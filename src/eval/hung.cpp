@@ -7,21 +7,21 @@
 // from the swap table's slice of the kind's value (a knight reads the
 // bishop's). The kind a constant, so that its slice sits at a fixed address.
 template <int kind>
-static inline int hung_of_kind(const uint8_t* heads, const uint8_t* O, const uint8_t* E) {
+static inline int hung_of_kind(const uint8_t* heads, const uint8_t* own, const uint8_t* enemy) {
     constexpr int slice = kind == PAWN ? 0 : kind == KNIGHT || kind == BISHOP ? 2 : kind == ROOK ? 3 : 4;
     const uint8_t* const table = swap_table[slice];
     int total = 0;
-    for (size_t s = heads[kind]; s <= 127; s = next_list[s]) total += table[O[s] + 256 * (size_t)E[s]];
+    for (size_t s = heads[kind]; s <= 127; s = next_list[s]) total += table[own[s] + 256 * (size_t)enemy[s]];
     return total;
 }
 
 // What a colour stands to lose at once: for each piece but the king, the
 // exchange the enemy could start on its square.
-int hung_value(int colour) {
-    const uint8_t* O = attack_ptr[colour];
-    const uint8_t* E = attack_ptr[colour ^ 1];
-    const uint8_t* heads = next_list + (0xb0 | colour << 3);  // the lists by kind
-    return 100 *
-           (hung_of_kind<QUEEN>(heads, O, E) + hung_of_kind<ROOK>(heads, O, E) + hung_of_kind<BISHOP>(heads, O, E) +
-            hung_of_kind<KNIGHT>(heads, O, E) + hung_of_kind<PAWN>(heads, O, E));
+int hung_value(int c) {
+    const uint8_t* own = attack_ptr[c];
+    const uint8_t* enemy = attack_ptr[c ^ 1];
+    const uint8_t* heads = next_list + (0xb0 | c << 3);  // the lists by kind
+    return 100 * (hung_of_kind<QUEEN>(heads, own, enemy) + hung_of_kind<ROOK>(heads, own, enemy) +
+                  hung_of_kind<BISHOP>(heads, own, enemy) + hung_of_kind<KNIGHT>(heads, own, enemy) +
+                  hung_of_kind<PAWN>(heads, own, enemy));
 }

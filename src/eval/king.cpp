@@ -1,10 +1,9 @@
 #include <array>
-#include <bit>
 #include <cstddef>
-#include <cstring>
 
 #include "eval.h"
 #include "movegen/movegen.h"
+#include "position/words.h"
 
 // Shelter value of what stands in front of a king, by the king's colour and
 // the board value: own pawn 18, own knight 2, own bishop 6, anything else 0.
@@ -20,11 +19,11 @@ static constexpr auto shield_value = [] {
     return t;
 }();
 
-// The enemy table around a king is read as words of three cells: the row
+// The enemy table around a king is read as words of three cells (the plain
+// version, square by square, is in tests/eval_rules_test.cpp): the row
 // below it (k - 17..k - 15), its own row (k - 1..k + 1, the king's cell
 // masked out), the row above (k + 15..k + 17), and the row two ranks ahead
 // of it (k +- 32, files f - 1..f + 1). The masks keep the on-board cells.
-static_assert(std::endian::native == std::endian::little, "cells are read as little-endian words");
 struct ring_masks {
     uint32_t below, level, above, ahead;
 };
@@ -43,40 +42,31 @@ static constexpr auto ring_mask = [] {
         }
     return t;
 }();
-static inline uint32_t three_cells(const uint8_t* p) {
-    uint32_t w;
-    memcpy(&w, p, sizeof w);
-    return w;
-}
-// per byte: 1 where the byte is not zero
-static inline uint64_t nonzero_bytes(uint64_t w) {
-    constexpr uint64_t low7 = 0x7f7f7f7f7f7f7f7full;
-    return ((((w & low7) + low7) | w) >> 7) & 0x0101010101010101ull;
-}
 
 // One king's shelter and danger, the colour a constant.
 template <int c>
 static inline void king_of() {
-    constexpr int e = c ^ 1, f1 = c == 0 ? 16 : -16;
+    constexpr int e = c ^ 1, forward = c == 0 ? 16 : -16;
     const ptrdiff_t k = king_square(c), f = k & 15;
 
-    const uint8_t* front = board + k + f1;
+    const uint8_t* front = board + k + forward;
     const auto& first = shield_value[0][c];
     const auto& second = shield_value[1][c];
-    mg[c] += first[front[-1]] + first[front[0]] + first[front[1]] + second[front[f1 - 1]] + second[front[f1]] +
-             second[front[f1 + 1]];
+    mg[c] += first[front[-1]] + first[front[0]] + first[front[1]] + second[front[forward - 1]] +
+             second[front[forward]] + second[front[forward + 1]];
 
-    const uint8_t* E = attack_ptr[e];
+    const uint8_t* enemy = attack_ptr[e];
     const ring_masks& m = ring_mask[c][k];
-    const uint32_t below = three_cells(E + k - 17) & m.below, level = three_cells(E + k - 1) & m.level,
-                   above = three_cells(E + k + 15) & m.above, ahead = three_cells(E + k + 2 * f1 - 1) & m.ahead;
+    const uint32_t below = three_cells(enemy + k - 17) & m.below, level = three_cells(enemy + k - 1) & m.level,
+                   above = three_cells(enemy + k + 15) & m.above,
+                   ahead = three_cells(enemy + k + 2 * forward - 1) & m.ahead;
 
     // each attacked neighbour adds its attacker count plus one: the eight
     // neighbours packed into one word (the level row's two cells, side by
     // side with the king's masked cell between them folded out, at the top)
     const uint64_t ring = below | (uint64_t)above << 24 | (uint64_t)(level | level >> 8) << 48;
-    const uint64_t per_cell = (ring & 0x0707070707070707ull) + nonzero_bytes(ring);
-    int d = king_square_danger[c][k] + (int)((per_cell * 0x0101010101010101ull) >> 56);
+    const uint64_t per_cell = (ring & bytes_of(atk_count)) + nonzero_bytes(ring);
+    int d = king_square_danger[c][k] + byte_sum(per_cell);
     d += open_files_near[c][f];  // one for each pawnless file of the king's and its neighbours
 
     // the kinds seen on the neighbours and the three cells ahead

@@ -6,6 +6,7 @@
 
 #include "eval.h"
 #include "movegen/movegen.h"
+#include "position/words.h"
 
 int passed_pawn_value(int c, int s) {
     const int a = passed_bonus[relative_rank[c][s]], forward = c == 0 ? 16 : -16;
@@ -56,7 +57,6 @@ void pawn_cache_clear() {
 // By the files of a rank's pawns: the attack entries they make on the next
 // rank, a little-endian word of the eight cells (a cell attacked once holds
 // 9, twice 10).
-static_assert(std::endian::native == std::endian::little, "cells are read as little-endian words");
 static constexpr auto pawn_attack_row = [] {
     std::array<uint64_t, 256> t{};
     for (int m = 0; m < 256; m++)
@@ -69,7 +69,8 @@ static constexpr auto pawn_attack_row = [] {
 
 // Pawn sets as words of eight bytes: by file (byte f holds the ranks, bit rk)
 // or by rank (byte rk holds the files). Shifts, fills and sums act within bytes.
-inline constexpr uint64_t bytes_of(unsigned b) { return b * 0x0101010101010101ull; }
+// The rules they stand for, pawn by pawn, are written out in
+// tests/pawn_rules_test.cpp, which compares the two.
 static constexpr auto rank_bit = [] {  // by square: bit 8 * rank + file
     std::array<uint64_t, 128> t{};
     for (int s = 0; s < 128; s++)
@@ -98,15 +99,6 @@ static inline uint64_t neighbours(uint64_t x, unsigned guard) {
     return (x << 8 | guard) | (x >> 8 | (uint64_t)guard << 56);
 }
 static inline uint64_t with_neighbours(uint64_t x, unsigned guard) { return x | neighbours(x, guard); }
-static inline uint64_t bit_counts(uint64_t x) {  // per byte
-    x -= (x >> 1) & bytes_of(0x55);
-    x = (x & bytes_of(0x33)) + ((x >> 2) & bytes_of(0x33));
-    return (x + (x >> 4)) & bytes_of(0x0f);
-}
-static inline uint64_t at_least(uint64_t x, unsigned k) {  // 0xff in each byte (at most 127) not below k
-    return (((x + bytes_of(128 - k)) & bytes_of(0x80)) >> 7) * 0xff;
-}
-static inline int byte_sum(uint64_t x) { return (int)((x * bytes_of(1)) >> 56); }  // of at most 255 in all
 
 // out of line: a cache miss is rare, and inlined it crowds the hit path's registers
 [[gnu::noinline]] static void pawn_structure(pawn_entry& e, const pawn_value_table* const table[2]) {
@@ -141,7 +133,7 @@ static inline int byte_sum(uint64_t x) { return (int)((x * bytes_of(1)) >> 56); 
         memcpy(&e.back_pawn_rank[c][1], &back[c], 8);
         // by file: how many of it and its neighbours hold no pawn of the
         // colour (counts are 8 at most; the guard files beyond the edges count)
-        const uint64_t open = (~(counts + bytes_of(0x7f)) >> 7) & bytes_of(1);
+        const uint64_t open = zero_small_bytes(counts);
         const uint64_t open_near = open + (open << 8 | 1) + (open >> 8 | uint64_t{1} << 56);
         memcpy(e.open_files[c], &open_near, 8);
         // doubled: every pawn of a file with two or more
@@ -222,13 +214,12 @@ void eval_pawns() {
     uint8_t* const white = attack_ptr[0];
     uint8_t* const black = attack_ptr[1];
     const row none = {0, 0};
-    memcpy(white, &none, sizeof none);
+    put_cells(white, none);
     for (int rk = 0; rk < 7; rk++) {
-        const row w = {e.attacks[rk], 0}, b = {e.attacks[7 + rk], 0};
-        memcpy(white + 16 * (rk + 1), &w, sizeof w);
-        memcpy(black + 16 * rk, &b, sizeof b);
+        put_cells(white + 16 * (rk + 1), row{e.attacks[rk], 0});
+        put_cells(black + 16 * rk, row{e.attacks[7 + rk], 0});
     }
-    memcpy(black + 16 * 7, &none, sizeof none);
+    put_cells(black + 16 * 7, none);
     memcpy(file_pawns, e.file_pawns, sizeof file_pawns);
     memcpy(open_files_near, e.open_files, sizeof open_files_near);
     memcpy(back_pawn_rank, e.back_pawn_rank, sizeof back_pawn_rank);

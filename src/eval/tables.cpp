@@ -179,7 +179,7 @@ constexpr std::array<uint8_t, 256> attack_kind_danger = [] {
     return t;
 }();
 
-static_assert(knight_pst[0][0x64] == 2 && knight_pst[0][0x65] == 0);  // e7, f7
-static_assert(rook_pst[0][0x57] == 6 && rook_pst[1][0x27] == 6);      // h6, and h3 for black
-static_assert(king_pst_mg[0][1] == 5 && king_pst_mg[1][113] == 4);
-static_assert(king_pst_eg[0][0x67] == -11 && king_pst_eg[0][0x60] == -15);
+static_assert(knight_pst[0][e7] == 2 && knight_pst[0][f7] == 0);
+static_assert(rook_pst[0][h6] == 6 && rook_pst[1][h3] == 6);
+static_assert(king_pst_mg[0][b1] == 5 && king_pst_mg[1][b8] == 4);
+static_assert(king_pst_eg[0][h7] == -11 && king_pst_eg[0][a7] == -15);

@@ -1,67 +1,40 @@
-#include "movegen.h"
+#include "walk.h"
 
 // Captures and queen promotions for quiescence: king first, pawns last.
 // The walks go by pointer over the board and write by pointer into the
 // list; a move's from-square and flags are composed once per piece.
 
-static inline int square_at(const uint8_t* cell) { return (int)(cell - board); }
-
 // Most stepping pieces have nothing to take: their target cells are first
 // read a word at a time, and only a piece with an enemy among them walks.
-template <int s>
+template <int c>
 static inline bool king_may_capture(const uint8_t* k) {
-    const uint32_t lanes = 0x00ffffffu * enemy_bit<s>;  // three cells a row, the king's own never an enemy
-    return ((enemy_cells<s>(cells_at<uint32_t>(k - 17)) | enemy_cells<s>(cells_at<uint32_t>(k - 1)) |
-             enemy_cells<s>(cells_at<uint32_t>(k + 15))) &
+    const uint32_t lanes = 0x00ffffffu * enemy_bit<c>;  // three cells a row, the king's own never an enemy
+    return ((enemy_cells<c>(three_cells(k - 17)) | enemy_cells<c>(three_cells(k - 1)) |
+             enemy_cells<c>(three_cells(k + 15))) &
             lanes) != 0;
 }
 // +14 and +18, +31 and +33, and the same below
-template <int s>
+template <int c>
 static inline bool knight_may_capture(const uint8_t* n) {
-    const uint64_t near = enemy_cells<s>(cells_at<uint64_t>(n + 14)) | enemy_cells<s>(cells_at<uint64_t>(n - 18));
-    const uint32_t far = enemy_cells<s>(cells_at<uint32_t>(n + 31)) | enemy_cells<s>(cells_at<uint32_t>(n - 33));
-    return ((near & (0x000000ff000000ffull * enemy_bit<s>)) | (far & (0x00ff00ffu * enemy_bit<s>))) != 0;
+    const uint64_t near = enemy_cells<c>(cells_at<uint64_t>(n + 14)) | enemy_cells<c>(cells_at<uint64_t>(n - 18));
+    const uint32_t far = enemy_cells<c>(cells_at<uint32_t>(n + 31)) | enemy_cells<c>(cells_at<uint32_t>(n - 33));
+    return ((near & (0x000000ff000000ffull * enemy_bit<c>)) | (far & (0x00ff00ffu * enemy_bit<c>))) != 0;
 }
-template <int s, int d>
-static inline move_entry* add_ray_capture(move_entry* out, const uint8_t* from, int head) {
-    const uint8_t* t = from + d;
-    while (*t == empty) t += d;
-    if (holds_enemy<s>(*t)) (out++)->move = head | square_at(t);
-    return out;
-}
+// captures alone: the head carries move_capture
+static constexpr move_targets<false, 0> capture_targets{};
 
-template <int s, int d>
-static inline move_entry* add_step_capture(move_entry* out, const uint8_t* from, int head) {
-    if (holds_enemy<s>(from[d])) (out++)->move = head | (square_at(from) + d);
-    return out;
-}
-
-// A piece's rays, or steps, in the order of a direction list (queen_dirs:
-// the rook's, then the bishop's)
-template <int s, const auto& dirs>
-static inline move_entry* add_rays(move_entry* out, const uint8_t* from, int head) {
-    return each_dir<dirs>(out,
-                          [=](move_entry* o, auto d) { return add_ray_capture<s, decltype(d)::value>(o, from, head); });
-}
-template <int s, const auto& dirs>
-static inline move_entry* add_steps(move_entry* out, const uint8_t* from, int head) {
-    return each_dir<dirs>(
-        out, [=](move_entry* o, auto d) { return add_step_capture<s, decltype(d)::value>(o, from, head); });
-}
-
-// A pawn of colour s in list order: capture toward the a-file, toward the
+// A pawn of colour c in list order: capture toward the a-file, toward the
 // h-file (or e.p. there), then the queen promotion push.
-template <int s>
+template <int c>
 static inline move_entry* add_pawn_captures_from(move_entry* out, unsigned from) {
-    constexpr int xs = s ^ 1, push = pawn_dirs[s][2], enemy_pawn = piece_of(PAWN, xs);
-    constexpr int seventh = s == 0 ? 6 : 1;  // relative rank 6
+    constexpr int e = c ^ 1, push = pawn_dirs[c][2], enemy_pawn = piece_of(PAWN, e);
     const int ep = enpassant;
     const uint8_t* cell = board + from;
-    const bool last = (from >> 4) == seventh;
+    const bool last = on_rank<c>(from, seventh_rank);
     const int head = (int)(from << 8) | move_pawn | (last ? promo_queen : 0);
-    for (int d : {pawn_dirs[s][0], pawn_dirs[s][1]}) {
+    for (int d : {pawn_dirs[c][0], pawn_dirs[c][1]}) {
         const int v = cell[d], t = (int)from + d;
-        if (of_colour(v, xs)) {
+        if (of_colour(v, e)) {
             (out++)->move = head | t | move_capture;
         } else if (t == ep && v == empty && cell[d - push] == enemy_pawn) {
             (out++)->move = (int)(from << 8) | t | move_capture | move_ep | move_pawn;
@@ -71,45 +44,32 @@ static inline move_entry* add_pawn_captures_from(move_entry* out, unsigned from)
     return out;
 }
 
-// Pawns of colour s in list order. Without an e.p. square, a pawn short of
-// its seventh rank only takes, and most take nothing.
-template <int s>
+// Pawns of colour c in list order; short of the seventh rank, without an
+// e.p. square, they only take.
+template <int c>
 static inline move_entry* add_pawn_captures(move_entry* out) {
-    const unsigned first = next_list[0xb0 | piece_of(PAWN, s)];
-    if (enpassant != no_ep_square) {
-        for (unsigned from = first; from <= 127; from = next_list[from]) out = add_pawn_captures_from<s>(out, from);
-        return out;
-    }
-    for (unsigned from = first; from <= 127; from = next_list[from]) {
-        const uint8_t* cell = board + from;
-        if (s == 0 ? from >= 0x60 : from < 0x20) {
-            out = add_pawn_captures_from<s>(out, from);
-        } else if (pawn_may_capture<s>(cell)) {
-            const int head = (int)(from << 8) | move_pawn | move_capture;
-            if (holds_enemy<s>(cell[pawn_dirs[s][0]])) (out++)->move = head | ((int)from + pawn_dirs[s][0]);
-            if (holds_enemy<s>(cell[pawn_dirs[s][1]])) (out++)->move = head | ((int)from + pawn_dirs[s][1]);
-        }
-    }
-    return out;
+    auto full = [](move_entry* o, unsigned from) { return add_pawn_captures_from<c>(o, from); };
+    return each_pawn<c>(
+        out, full, [](move_entry* o, unsigned from, const uint8_t* cell) { return add_pawn_takes<c>(o, from, cell); });
 }
-static_assert(relative_rank[0][0x60] == 6 && relative_rank[1][0x10] == 6);
 
-template <int s>
+template <int c>
 static inline move_entry* add_captures(move_entry* out) {
-    constexpr int base = 0xb0 | (s << 3);
-    const unsigned k = king_square(s);
-    if (king_may_capture<s>(board + k)) out = add_steps<s, king_dirs>(out, board + k, (int)(k << 8) | move_capture);
+    constexpr int base = 0xb0 | (c << 3);
+    const unsigned k = king_square(c);
+    if (king_may_capture<c>(board + k))
+        out = piece_steps<c, king_dirs>(out, board + k, (int)(k << 8) | move_capture, capture_targets);
     for (unsigned from = next_list[base | KNIGHT]; from <= 127; from = next_list[from])
-        if (knight_may_capture<s>(board + from))
-            out = add_steps<s, knight_dirs>(out, board + from, (int)(from << 8) | move_capture);
+        if (knight_may_capture<c>(board + from))
+            out = piece_steps<c, knight_dirs>(out, board + from, (int)(from << 8) | move_capture, capture_targets);
     for (unsigned from = next_list[base | BISHOP]; from <= 127; from = next_list[from])
-        out = add_rays<s, bishop_dirs>(out, board + from, (int)(from << 8) | move_capture);
+        out = piece_rays<c, bishop_dirs>(out, board + from, (int)(from << 8) | move_capture, capture_targets);
     for (unsigned from = next_list[base | ROOK]; from <= 127; from = next_list[from])
-        out = add_rays<s, rook_dirs>(out, board + from, (int)(from << 8) | move_capture);
+        out = piece_rays<c, rook_dirs>(out, board + from, (int)(from << 8) | move_capture, capture_targets);
     for (unsigned from = next_list[base | QUEEN]; from <= 127; from = next_list[from]) {
-        out = add_rays<s, queen_dirs>(out, board + from, (int)(from << 8) | move_capture);
+        out = piece_rays<c, queen_dirs>(out, board + from, (int)(from << 8) | move_capture, capture_targets);
     }
-    return add_pawn_captures<s>(out);
+    return add_pawn_captures<c>(out);
 }
 
 void generate_captures() {

@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "eval/eval.h"
-#include "movegen.h"
+#include "walk.h"
 
 uint8_t evasion_targets[128];
 // The last checker find_checkers met, and for a slider the step from the
@@ -11,16 +11,16 @@ static int checker_square, checker_step;
 
 // Knights, then sliders along rook_dirs and bishop_dirs, then pawns; the
 // colour a constant, so that every loop has a fixed count and unrolls.
-template <int s>
+template <int c>
 static int find_checkers_of() {
-    constexpr int xs = s ^ 1;
-    const int k = king_square(s);
+    constexpr int e = c ^ 1;
+    const int k = king_square(c);
     int count = 0;
     memset(evasion_targets, 0, sizeof evasion_targets);
 
-    for (int i = 0; i < 8; i++) {
+    for (int i = 0; knight_dirs[i]; i++) {
         int t = k + knight_dirs[i];
-        if (board[t] == piece_of(KNIGHT, xs)) {
+        if (board[t] == piece_of(KNIGHT, e)) {
             evasion_targets[t]++;
             count++;
             checker_square = t;
@@ -28,20 +28,20 @@ static int find_checkers_of() {
         }
     }
     auto slide = [&](int d, int slider) {
-        int e = k + d;
-        while (board[e] == empty) e += d;
-        if (board[e] == slider || board[e] == piece_of(QUEEN, xs)) {
-            for (int t = k + d; t != e; t += d) evasion_targets[t & 127]++;
-            evasion_targets[e]++;
+        int at = k + d;
+        while (board[at] == empty) at += d;
+        if (board[at] == slider || board[at] == piece_of(QUEEN, e)) {
+            for (int t = k + d; t != at; t += d) evasion_targets[t & 127]++;
+            evasion_targets[at]++;
             count++;
-            checker_square = e;
+            checker_square = at;
             checker_step = d;
         }
     };
-    for (int i = 0; i < 4; i++) slide(rook_dirs[i], piece_of(ROOK, xs));
-    for (int i = 0; i < 4; i++) slide(bishop_dirs[i], piece_of(BISHOP, xs));
-    for (int d : {pawn_dirs[s][0], pawn_dirs[s][1]})
-        if (board[k + d] == piece_of(PAWN, xs)) {
+    for (int i = 0; rook_dirs[i]; i++) slide(rook_dirs[i], piece_of(ROOK, e));
+    for (int i = 0; bishop_dirs[i]; i++) slide(bishop_dirs[i], piece_of(BISHOP, e));
+    for (int d : {pawn_dirs[c][0], pawn_dirs[c][1]})
+        if (board[k + d] == piece_of(PAWN, e)) {
             evasion_targets[k + d]++;
             count++;
             checker_square = k + d;
@@ -49,71 +49,38 @@ static int find_checkers_of() {
         }
     return count;
 }
-static_assert(rook_dirs[4] == 0 && bishop_dirs[4] == 0);
 
 int find_checkers() { return side == 0 ? find_checkers_of<0>() : find_checkers_of<1>(); }
 
-// A pawn move, or its four promotions (queen, knight, rook, bishop) onto the last rank.
+// A pawn move, or its four promotions onto the last rank.
 static inline move_entry* add_pawn_move(move_entry* out, int m, bool promotes) {
-    if (!promotes) {
-        (out++)->move = m;
-        return out;
-    }
-    (out++)->move = m | promo_queen;
-    (out++)->move = m | promo_knight;
-    (out++)->move = m | promo_rook;
-    (out++)->move = m | promo_bishop;
+    if (promotes) return add_promotions(out, m);
+    (out++)->move = m;
     return out;
 }
 
-static inline int square_at(const uint8_t* cell) { return (int)(cell - board); }
+// moves onto the marked squares alone, and the king's onto squares the
+// enemy's table shows unattacked
+struct marked {
+    bool operator()(int to) const { return evasion_targets[to] != 0; }
+};
+struct unattacked {
+    const uint8_t* enemy_attacks;
+    bool operator()(int to) const { return enemy_attacks[to] == 0; }
+};
+static constexpr move_targets<true, move_capture, marked> marked_targets{};
 
-// A piece's moves onto the marked squares, walked by pointer as the other
-// generators walk (head: the from-square in place).
-template <int s, int d>
-static inline move_entry* add_ray_evasions(move_entry* out, const uint8_t* from, int head) {
-    const uint8_t* t = from + d;
-    for (; *t == empty; t += d)
-        if (evasion_targets[square_at(t)]) (out++)->move = head | square_at(t);
-    if (holds_enemy<s>(*t) && evasion_targets[square_at(t)]) (out++)->move = head | square_at(t) | move_capture;
-    return out;
-}
-
-template <int s, int d>
-static inline move_entry* add_step_evasion(move_entry* out, const uint8_t* from, int head) {
-    const int v = from[d], t = square_at(from) + d;
-    if (v == empty) {
-        if (evasion_targets[t]) (out++)->move = head | t;
-    } else if (holds_enemy<s>(v) && evasion_targets[t]) {
-        (out++)->move = head | t | move_capture;
-    }
-    return out;
-}
-
-// A piece's rays, or steps, in the order of a direction list (queen_dirs:
-// the rook's, then the bishop's)
-template <int s, const auto& dirs>
-static inline move_entry* add_rays(move_entry* out, const uint8_t* from, int head) {
-    return each_dir<dirs>(
-        out, [=](move_entry* o, auto d) { return add_ray_evasions<s, decltype(d)::value>(o, from, head); });
-}
-template <int s, const auto& dirs>
-static inline move_entry* add_steps(move_entry* out, const uint8_t* from, int head) {
-    return each_dir<dirs>(
-        out, [=](move_entry* o, auto d) { return add_step_evasion<s, decltype(d)::value>(o, from, head); });
-}
-
-// One pawn of colour s: its captures toward the a-file and the h-file (or
+// One pawn of colour c: its captures toward the a-file and the h-file (or
 // e.p. there), its push and double step, each onto a marked square.
-template <int s>
+template <int c>
 static inline move_entry* add_pawn_evasions_from(move_entry* out, int from) {
-    constexpr int xs = s ^ 1, push = pawn_dirs[s][2], enemy_pawn = piece_of(PAWN, xs);
-    const int rr = relative_rank[s][from];
-    for (int c = 0; c < 2; c++) {
-        int t = from + pawn_dirs[s][c], v = board[t];
-        if ((v >> 3) == xs) {
+    constexpr int e = c ^ 1, push = pawn_dirs[c][2], enemy_pawn = piece_of(PAWN, e);
+    const int rr = relative_rank[c][from];
+    for (int i = 0; i < 2; i++) {
+        int t = from + pawn_dirs[c][i], v = board[t];
+        if ((v >> 3) == e) {
             if (evasion_targets[t]) {
-                out = add_pawn_move(out, (from << 8) | t | move_capture | move_pawn, rr == 6);
+                out = add_pawn_move(out, (from << 8) | t | move_capture | move_pawn, rr == seventh_rank);
             }
         } else if (v == empty && t == enpassant && !evasion_targets[t] && board[t - push] == enemy_pawn) {
             // the square behind a checking pawn is never marked
@@ -123,10 +90,11 @@ static inline move_entry* add_pawn_evasions_from(move_entry* out, int from) {
     int s1 = from + push;
     if (board[s1] == empty) {
         if (evasion_targets[s1]) {
-            out = add_pawn_move(out, (from << 8) | s1 | move_pawn, rr == 6);
+            out = add_pawn_move(out, (from << 8) | s1 | move_pawn, rr == seventh_rank);
         }
         int s2 = s1 + push;
-        if (rr == 1 && board[s2] == empty && evasion_targets[s2]) (out++)->move = (from << 8) | s2 | move_pawn;
+        if (rr == second_rank && board[s2] == empty && evasion_targets[s2])
+            (out++)->move = (from << 8) | s2 | move_pawn;
     }
     return out;
 }
@@ -134,36 +102,31 @@ static inline move_entry* add_pawn_evasions_from(move_entry* out, int from) {
 // The pawns in list order. Without an e.p. square, a pawn short of its
 // seventh rank can only land on the three squares ahead of it or, from its
 // second rank, two ahead: most have none of them marked.
-template <int s>
+template <int c>
 static inline move_entry* add_pawn_evasions(move_entry* out) {
-    constexpr int push = pawn_dirs[s][2], base = 0xb0 | (s << 3);
-    static_assert(pawn_dirs[s][0] + 1 == push && push + 1 == pawn_dirs[s][1]);
+    constexpr int push = pawn_dirs[c][2], base = 0xb0 | (c << 3);
+    static_assert(pawn_dirs[c][0] + 1 == push && push + 1 == pawn_dirs[c][1]);
     const bool ep = enpassant != no_ep_square;
     for (int from = next_list[base | PAWN]; from <= 127; from = next_list[from]) {
-        const uint8_t* ahead = evasion_targets + from + pawn_dirs[s][0];
-        const bool short_of_seventh = s == 0 ? from < 0x60 : from >= 0x20;  // the three cells ahead on the table
-        const bool second = s == 0 ? from < 0x20 : from >= 0x60;
-        if (!ep && short_of_seventh && !(ahead[0] | ahead[1] | ahead[2]) && !(second && ahead[1 + push])) continue;
-        out = add_pawn_evasions_from<s>(out, from);
+        const uint8_t* ahead = evasion_targets + from + pawn_dirs[c][0];
+        const bool short_of_seventh = !on_or_past_rank<c>(from, seventh_rank);  // the three cells ahead on the table
+        const bool short_of_third = !on_or_past_rank<c>(from, third_rank);      // two ahead may be a double step
+        if (!ep && short_of_seventh && !(ahead[0] | ahead[1] | ahead[2]) && !(short_of_third && ahead[1 + push]))
+            continue;
+        out = add_pawn_evasions_from<c>(out, from);
     }
     return out;
 }
 
-template <int s>
+template <int c>
 static inline move_entry* add_evasions(move_entry* out) {
-    constexpr int base = 0xb0 | (s << 3);
-    const int count = find_checkers_of<s>();
-    const uint8_t* enemy_attacks = attack_ptr[s ^ 1];
-    const int k = king_square(s);
+    constexpr int base = 0xb0 | (c << 3);
+    const int count = find_checkers_of<c>();
+    const uint8_t* enemy_attacks = attack_ptr[c ^ 1];
+    const int k = king_square(c);
 
-    for (int i = 0; i < 8; i++) {
-        int t = k + king_dirs[i], v = board[t];
-        if (v == empty) {
-            if (!enemy_attacks[t]) (out++)->move = (k << 8) | t;
-        } else if (holds_enemy<s>(v)) {
-            if (!enemy_attacks[t]) (out++)->move = (k << 8) | t | move_capture;
-        }
-    }
+    out = piece_steps<c, king_dirs>(out, board + k, k << 8,
+                                    move_targets<true, move_capture, unattacked>{{enemy_attacks}});
 
     if (count == 1) {  // without a checker nothing is marked: only e.p. captures are left
         // a piece walks only when some marked square lies on one of its lines
@@ -177,20 +140,20 @@ static inline move_entry* add_evasions(move_entry* out) {
         };
         for (unsigned from = next_list[base | KNIGHT]; from <= 127; from = next_list[from])
             if (lines_up(from, piece_attack_bit[KNIGHT]))
-                out = add_steps<s, knight_dirs>(out, board + from, (int)(from << 8));
+                out = piece_steps<c, knight_dirs>(out, board + from, (int)(from << 8), marked_targets);
         for (unsigned from = next_list[base | BISHOP]; from <= 127; from = next_list[from])
             if (lines_up(from, piece_attack_bit[BISHOP]))
-                out = add_rays<s, bishop_dirs>(out, board + from, (int)(from << 8));
+                out = piece_rays<c, bishop_dirs>(out, board + from, (int)(from << 8), marked_targets);
         for (unsigned from = next_list[base | ROOK]; from <= 127; from = next_list[from])
             if (lines_up(from, piece_attack_bit[ROOK]))
-                out = add_rays<s, rook_dirs>(out, board + from, (int)(from << 8));
+                out = piece_rays<c, rook_dirs>(out, board + from, (int)(from << 8), marked_targets);
         for (unsigned from = next_list[base | QUEEN]; from <= 127; from = next_list[from]) {
             if (!lines_up(from, piece_attack_bit[QUEEN])) continue;
-            out = add_rays<s, queen_dirs>(out, board + from, (int)(from << 8));
+            out = piece_rays<c, queen_dirs>(out, board + from, (int)(from << 8), marked_targets);
         }
     }
     if (count < 2) {
-        out = add_pawn_evasions<s>(out);
+        out = add_pawn_evasions<c>(out);
     }
     return out;
 }

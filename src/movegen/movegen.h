@@ -2,13 +2,8 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <iterator>
-#include <type_traits>
-#include <utility>
 
 #include "position/position.h"
 
@@ -27,19 +22,6 @@ inline constexpr const int* piece_dirs[16] = {
     nullptr,    pawn_dirs[1], knight_dirs, bishop_dirs, rook_dirs, queen_dirs, king_dirs, nullptr};
 // clang-format on
 
-// Threads a move list through f(out, std::integral_constant<int, d>{}) for
-// each d of a direction list in its order, so that every step is a constant
-// and the walks unroll.
-template <const auto& dirs, typename F, size_t... i>
-inline move_entry* each_dir_of(move_entry* out, F f, std::index_sequence<i...>) {
-    ((out = f(out, std::integral_constant<int, dirs[i]>{})), ...);
-    return out;
-}
-template <const auto& dirs, typename F>
-inline move_entry* each_dir(move_entry* out, F f) {
-    return each_dir_of<dirs>(out, f, std::make_index_sequence<std::size(dirs) - 1>{});  // the closing 0 left out
-}
-
 // Rank counted from each side's first rank; 0 on off-board square numbers.
 inline constexpr std::array<std::array<int32_t, 128>, 2> relative_rank = [] {
     std::array<std::array<int32_t, 128>, 2> t{};
@@ -50,6 +32,39 @@ inline constexpr std::array<std::array<int32_t, 128>, 2> relative_rank = [] {
         }
     return t;
 }();
+// relative ranks by name
+enum rank_name : int {
+    first_rank,
+    second_rank,
+    third_rank,
+    fourth_rank,
+    fifth_rank,
+    sixth_rank,
+    seventh_rank,
+    eighth_rank
+};
+// The same tests as compares of an on-board square's number, for a colour
+// known at compile time: whether s lies on relative rank rr, or on it or
+// beyond it (toward the other side).
+template <int c>
+inline constexpr bool on_rank(int s, int rr) {
+    return s >> 4 == (c == 0 ? rr : 7 - rr);
+}
+template <int c>
+inline constexpr bool on_or_past_rank(int s, int rr) {
+    return c == 0 ? s >= 16 * rr : s < 16 * (8 - rr);
+}
+static_assert([] {
+    for (int s = 0; s < 128; s++)
+        for (int rr = first_rank; rr <= eighth_rank; rr++) {
+            if (!square_is_ok(s)) continue;
+            const int on[2] = {on_rank<0>(s, rr), on_rank<1>(s, rr)};
+            const int past[2] = {on_or_past_rank<0>(s, rr), on_or_past_rank<1>(s, rr)};
+            for (int c = 0; c < 2; c++)
+                if (on[c] != (relative_rank[c][s] == rr) || past[c] != (relative_rank[c][s] >= rr)) return false;
+        }
+    return true;
+}());
 
 // The bit by which delta_table names each piece; pawns differ by colour.
 inline constexpr int piece_attack_bit[16] = {0, 2, 4, 8, 16, 32, 64, 0, 0, 1, 4, 8, 16, 32, 64, 0};
@@ -61,22 +76,22 @@ struct delta_entry {
 static_assert(sizeof(delta_entry) == 4);
 inline constexpr std::array<delta_entry, 256> delta_store = [] {
     std::array<delta_entry, 256> t{};
-    delta_entry* const e = t.data() + 128;
-    for (int i = 0; knight_dirs[i]; i++) e[knight_dirs[i]].attack_mask |= (uint16_t)piece_attack_bit[KNIGHT];
-    for (int i = 0; king_dirs[i]; i++) e[king_dirs[i]].attack_mask |= (uint16_t)piece_attack_bit[KING];
-    e[15].attack_mask |= (uint16_t)piece_attack_bit[white_pawn];
-    e[17].attack_mask |= (uint16_t)piece_attack_bit[white_pawn];
-    e[-15].attack_mask |= (uint16_t)piece_attack_bit[black_pawn];
-    e[-17].attack_mask |= (uint16_t)piece_attack_bit[black_pawn];
-    for (int o = 0; o < 128; o++) {
-        if (!square_is_ok(o)) continue;
+    delta_entry* const by_delta = t.data() + 128;
+    for (int i = 0; knight_dirs[i]; i++) by_delta[knight_dirs[i]].attack_mask |= (uint16_t)piece_attack_bit[KNIGHT];
+    for (int i = 0; king_dirs[i]; i++) by_delta[king_dirs[i]].attack_mask |= (uint16_t)piece_attack_bit[KING];
+    by_delta[15].attack_mask |= (uint16_t)piece_attack_bit[white_pawn];
+    by_delta[17].attack_mask |= (uint16_t)piece_attack_bit[white_pawn];
+    by_delta[-15].attack_mask |= (uint16_t)piece_attack_bit[black_pawn];
+    by_delta[-17].attack_mask |= (uint16_t)piece_attack_bit[black_pawn];
+    for (int s = 0; s < 128; s++) {
+        if (!square_is_ok(s)) continue;
         for (int pass = 0; pass < 2; pass++) {
             const int* dirs = pass == 0 ? bishop_dirs : rook_dirs;
             const int bits = piece_attack_bit[pass == 0 ? BISHOP : ROOK] | piece_attack_bit[QUEEN];
             for (int i = 0; dirs[i]; i++)
-                for (int sq = o + dirs[i]; square_is_ok(sq); sq += dirs[i]) {
-                    e[o - sq].attack_mask |= (uint16_t)bits;
-                    e[o - sq].step = (int16_t)dirs[i];
+                for (int to = s + dirs[i]; square_is_ok(to); to += dirs[i]) {
+                    by_delta[s - to].attack_mask |= (uint16_t)bits;
+                    by_delta[s - to].step = (int16_t)dirs[i];
                 }
         }
     }
@@ -95,8 +110,8 @@ inline constexpr std::array<uint8_t, 120> king_distance = [] {
         }
     return t;
 }();
-int attacked(int by, int square);
-inline int in_check(int colour) { return attacked(colour ^ 1, king_square(colour)); }
+int attacked(int c, int s);  // whether colour c attacks square s
+inline int in_check(int c) { return attacked(c ^ 1, king_square(c)); }
 
 // First cell that is neither o nor empty, walking from t by step.
 inline int first_piece_past(int t, int step, int o) {
@@ -136,13 +151,13 @@ inline int gives_check(int move) {
 // before the step: the enemy king beside it (its entry is the only one that
 // can carry a byte round to 0), an attack on the square already, or a slider
 // behind the old square on the line the king left, which the king shielded.
-inline int king_step_attacked(int from, int to, int enemy, const uint8_t* enemy_attacks) {
-    if (king_distance[abs(to - king_square(enemy))] <= 1 || enemy_attacks[to]) return 1;
+inline int king_step_attacked(int from, int to, int e, const uint8_t* enemy_attacks) {
+    if (king_distance[abs(to - king_square(e))] <= 1 || enemy_attacks[to]) return 1;
     const int d = from - to;
     int t = from + d;
     while (board[t] == empty) t += d;
     const int v = board[t];
-    if ((v >> 3) != enemy) return 0;
+    if ((v >> 3) != e) return 0;
     const int kind = v & 7;
     return kind == QUEEN || kind == ((delta_table[d].attack_mask & piece_attack_bit[BISHOP]) ? BISHOP : ROOK);
 }
@@ -193,39 +208,6 @@ inline int exposes_king_unmade(int m, const uint8_t* enemy_attacks = nullptr) {
     if ((v >> 3) != xside) return 0;
     const int kind = v & 7;
     return kind == QUEEN || kind == ((line.attack_mask & piece_attack_bit[BISHOP]) ? BISHOP : ROOK);
-}
-
-// ---- cells read a word at a time, for the generators' quick tests ----
-static_assert(std::endian::native == std::endian::little, "cells are read as little-endian words");
-template <typename word>
-inline word cells_at(const uint8_t* p) {
-    word w;
-    memcpy(&w, p, sizeof w);
-    return w;
-}
-// The bit that marks a cell of an enemy of s in enemy_cells, one per byte.
-template <int s>
-inline constexpr unsigned enemy_bit = s == 0 ? 0x08 : 0x80;
-// A cell holds a piece, empty or off_board: black pieces alone have bit 3,
-// and white ones alone are below 8 (8 or more, plus 0x78, sets bit 7; no
-// byte carries into the next).
-template <int s, typename word>
-inline word enemy_cells(word w) {
-    constexpr word ones = (word)0x0101010101010101ull;
-    if constexpr (s == 0) return w & (word)(ones * 0x08);
-    else return ~(w + (word)(ones * 0x78)) & (word)(ones * 0x80);
-}
-static_assert(empty == 16 && off_board == 32 && white_king == 6 && black_pawn == 9);
-// The same test on one cell.
-template <int s>
-inline bool holds_enemy(int v) {
-    return s == 0 ? (v & 0x08) != 0 : v < 8;
-}
-// the two cells a pawn of s takes on: bytes 0 and 2 of one word
-template <int s>
-inline bool pawn_may_capture(const uint8_t* cell) {
-    static_assert(pawn_dirs[s][1] - pawn_dirs[s][0] == 2);
-    return (enemy_cells<s>(cells_at<uint32_t>(cell + pawn_dirs[s][0])) & (0x00ff00ffu * enemy_bit<s>)) != 0;
 }
 
 // ---- generators: write the current ply's list, end in ply_info[ply + 1] ----

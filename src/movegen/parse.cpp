@@ -27,12 +27,12 @@ int parse_move(const char* text) {
 }
 
 const char* position_unplayable() {
-    for (int s = 0; s < 2; s++) {
-        int k = king_square(s);
+    for (int c = 0; c < 2; c++) {
+        int k = king_square(c);
         if (k > 127 || next_list[k] <= 127) return "needs exactly one king of each colour";
         int n = 0;
-        for (int p = 1; p <= 6; p++)
-            for (int q = next_list[0xb0 | p | (s << 3)]; q <= 127; q = next_list[q]) n++;
+        for (int kind = PAWN; kind <= KING; kind++)
+            for (int s = next_list[0xb0 | piece_of(kind, c)]; s <= 127; s = next_list[s]) n++;
         if (n > 16) return "more than sixteen pieces of one colour";
     }
     if (in_check(xside)) return "the side not to move is in check";

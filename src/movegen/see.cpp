@@ -12,7 +12,7 @@ uint8_t swap_table[6][65536];
 
 static void build_attacker_tables() {
     for (int b = 0; b < 256; b++) {
-        int n = b & 7, kinds = b & 0xf8, k = __builtin_popcount(kinds);
+        int n = b & 7, kinds = b & 0xf8, kind_count = __builtin_popcount(kinds);
         int lowest = kinds & -kinds;
         least_attacker_value[b] = lowest == 0x08   ? 1
                                   : lowest == 0x10 ? 3
@@ -21,8 +21,8 @@ static void build_attacker_tables() {
                                   : lowest == 0x80 ? 100
                                                    : 10;
         int next;
-        if (k == 0) next = n == 0 ? 0 : b - 1;
-        else if (n <= k) next = (b & ~lowest) - 1 < 0 ? 0 : (b & ~lowest) - 1;
+        if (kind_count == 0) next = n == 0 ? 0 : b - 1;
+        else if (n <= kind_count) next = (b & ~lowest) - 1 < 0 ? 0 : (b & ~lowest) - 1;
         else next = b - 1;
         next_attackers[b] = (uint8_t)next;
     }
@@ -61,10 +61,10 @@ void build_swap_table() {
                 }
             }
         }
-    for (int t = 0; t < 6; t++) {
-        const uint8_t v = (uint8_t)see_value[t + 1];
+    for (int target = 0; target < 6; target++) {
+        const uint8_t v = (uint8_t)see_value[target + 1];
         for (int hi = 0; hi < 256; hi++) {
-            uint8_t* row = swap_table[t] + hi * 256;
+            uint8_t* row = swap_table[target] + hi * 256;
             const uint8_t* back = after + hi * 256;
             if ((hi & 7) == 0) memset(row, 0, 256);
             else

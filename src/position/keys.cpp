@@ -31,10 +31,10 @@ const std::array<uint64_t, 15 * 128> piece_keys = keys.piece;
 
 uint64_t compute_key() {
     uint64_t key = 0;
-    for (int s = 0; s < 2; s++)
-        for (int t = PAWN; t <= KING; t++) {
-            int c = t | (s << 3);
-            for (int q = next_list[0xb0 | c]; q <= 127; q = next_list[q]) key ^= piece_keys[c * 128 + q];
+    for (int c = 0; c < 2; c++)
+        for (int kind = PAWN; kind <= KING; kind++) {
+            const int p = piece_of(kind, c);
+            for (int s = next_list[0xb0 | p]; s <= 127; s = next_list[s]) key ^= piece_keys[p * 128 + s];
         }
     key ^= castle_keys[castle];
     if (side == 1) key ^= side_key;
@@ -43,8 +43,8 @@ uint64_t compute_key() {
 
 uint64_t compute_pawn_key() {
     uint64_t key = 0;
-    for (int c : {1, 9})
-        for (int q = next_list[0xb0 | c]; q <= 127; q = next_list[q]) key ^= piece_keys[c * 128 + q];
+    for (int p : {white_pawn, black_pawn})
+        for (int s = next_list[0xb0 | p]; s <= 127; s = next_list[s]) key ^= piece_keys[p * 128 + s];
     return key;
 }
 

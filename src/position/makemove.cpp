@@ -6,12 +6,15 @@
 struct castle_rook {
     int from, to, code;
 };
+template <int c, int wing>
+static constexpr castle_rook rook_of = {castling_rules[c][wing].rook_from, castling_rules[c][wing].rook_to,
+                                        piece_of(ROOK, c)};
 static inline castle_rook castling_rook(int king_to) {
     switch (king_to) {
-        case 6: return {7, 5, white_rook};
-        case 2: return {0, 3, white_rook};
-        case 118: return {119, 117, black_rook};
-        default: return {112, 115, black_rook};
+        case castling_rules[0][king_side].king_to: return rook_of<0, king_side>;
+        case castling_rules[0][queen_side].king_to: return rook_of<0, queen_side>;
+        case castling_rules[1][king_side].king_to: return rook_of<1, king_side>;
+        default: return rook_of<1, queen_side>;
     }
 }
 
@@ -21,14 +24,11 @@ static inline castle_rook castling_rook(int king_to) {
 static constexpr std::array<std::array<uint8_t, 128>, 2> rights_kept = [] {
     std::array<std::array<uint8_t, 128>, 2> t{};
     for (auto& by : t) by.fill(castle_white | castle_black);
-    for (auto& by : t) {
-        by[0] &= ~castle_white_queen;
-        by[7] &= ~castle_white_king;
-        by[112] &= ~castle_black_queen;
-        by[119] &= ~castle_black_king;
-    }
-    t[0][4] &= ~castle_white;
-    t[0][116] &= ~castle_black;
+    for (const auto& rules : castling_rules)
+        for (const castling_rule& k : rules) {
+            for (auto& by : t) by[k.rook_from] &= ~k.right;
+            t[0][k.king_from] &= ~k.right;
+        }
     return t;
 }();
 static constexpr const std::array<uint8_t, 128>& rights_kept_from = rights_kept[0];
@@ -43,11 +43,40 @@ static inline void update_rights(int rights, size_t from, size_t to, uint64_t& k
     castle = kept;
 }
 
-// The common moves, each made without the tests for the others: a step of
-// a piece (no pawn, no castling), a pawn's step or double step that does not
-// promote, a capture that is neither e.p. nor a promotion. Every field is
-// written before the board, whose byte stores may alias any of them.
+// The common moves, each made and unmade without the tests for the others,
+// told by the move's flags: a step of a piece (no pawn, capture or
+// castling), a pawn's step or double step that does not promote, a capture
+// that is neither e.p. nor a promotion. Every other move takes the general
+// path. Every field is written before the board (docs/design.md, "Reads
+// before stores").
 enum simple_move { piece_step, pawn_step, plain_capture };
+static constexpr bool is_piece_step(int m) { return !(m & (move_capture | promo_mask | move_castle | move_pawn)); }
+static constexpr bool is_pawn_step(int m) { return (m & (move_capture | promo_mask | move_pawn)) == move_pawn; }
+static constexpr bool is_plain_capture(int m) { return (m & (move_capture | move_ep | promo_mask)) == move_capture; }
+// Unmaking either step is the same: the piece goes back, nothing returns.
+static constexpr bool is_step(int m) { return !(m & (move_capture | promo_mask | move_castle)); }
+// each set of flags a generated move carries, and its path: make_move's
+// tests in their order, and unmake_move's, agree
+static_assert([] {
+    constexpr int other = 3;
+    constexpr int cases[][2] = {{0, piece_step},
+                                {move_pawn, pawn_step},
+                                {move_capture, plain_capture},
+                                {move_capture | move_pawn, plain_capture},
+                                {move_capture | move_ep | move_pawn, other},
+                                {promo_knight | move_pawn, other},
+                                {promo_queen | move_capture | move_pawn, other},
+                                {move_castle, other}};
+    for (const auto& [m, path] : cases) {
+        const int made = is_piece_step(m)      ? (int)piece_step
+                         : is_plain_capture(m) ? (int)plain_capture
+                         : is_pawn_step(m)     ? (int)pawn_step
+                                               : other;
+        if (made != path || is_step(m) != (path == piece_step || path == pawn_step)) return false;
+    }
+    return true;
+}());
+
 template <simple_move kind>
 static inline void make_simple_move(int m) {
     const int at = ply;
@@ -88,10 +117,10 @@ static inline void make_simple_move(int m) {
     list_move((int)from, (int)to);
 }
 
-// The fields used after the first board write are read before it: a byte
-// store may alias any global, so reads after it would be loads again. The
-// mover's colour is that of the moved piece, p >> 3. Out of line, so the
-// common moves keep their own registers.
+// The fields used after the first board write are read before it
+// (docs/design.md, "Reads before stores"). The mover's colour is that of the
+// moved piece, p >> 3. Out of line, so the common moves keep their own
+// registers.
 [[gnu::noinline]] static void make_other_move(int m) {
     const int at = ply;
     ply_record& r = ply_info[at];
@@ -139,7 +168,7 @@ static inline void make_simple_move(int m) {
     }
 
     if (m & move_castle) {
-        castle_rook cr = castling_rook(to);
+        const castle_rook cr = castling_rook(to);
         board[cr.from] = empty;
         board[cr.to] = cr.code;
         list_move(cr.from, cr.to);
@@ -155,9 +184,9 @@ static inline void make_simple_move(int m) {
 void make_move(int m) {
     assert(square_is_ok(move_from(m)) && square_is_ok(move_to(m)));
     [[maybe_unused]] const uint64_t drift = debug_key_drift();
-    if (!(m & (move_capture | promo_mask | move_castle | move_pawn))) make_simple_move<piece_step>(m);
-    else if ((m & (move_capture | move_ep | promo_mask)) == move_capture) make_simple_move<plain_capture>(m);
-    else if ((m & (move_capture | promo_mask | move_pawn)) == move_pawn) make_simple_move<pawn_step>(m);
+    if (is_piece_step(m)) make_simple_move<piece_step>(m);
+    else if (is_plain_capture(m)) make_simple_move<plain_capture>(m);
+    else if (is_pawn_step(m)) make_simple_move<pawn_step>(m);
     else make_other_move(m);
     assert(position_is_ok(drift));
 }
@@ -204,7 +233,7 @@ static inline void unmake_simple_move(int m) {
     }
 
     if (m & move_castle) {
-        castle_rook cr = castling_rook(to);
+        const castle_rook cr = castling_rook(to);
         board[cr.to] = empty;
         board[cr.from] = cr.code;
         list_move(cr.to, cr.from);
@@ -214,8 +243,8 @@ static inline void unmake_simple_move(int m) {
 void unmake_move(int m) {
     assert(square_is_ok(move_from(m)) && square_is_ok(move_to(m)));
     [[maybe_unused]] const uint64_t drift = debug_key_drift();
-    if (!(m & (move_capture | promo_mask | move_castle))) unmake_simple_move<false>(m);
-    else if ((m & (move_capture | move_ep | promo_mask)) == move_capture) unmake_simple_move<true>(m);
+    if (is_step(m)) unmake_simple_move<false>(m);
+    else if (is_plain_capture(m)) unmake_simple_move<true>(m);
     else unmake_other_move(m);
     assert(position_is_ok(drift));
 }

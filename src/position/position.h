@@ -8,12 +8,24 @@
 // Squares: square = rank * 16 + file (a1 = 0, h1 = 7, a8 = 112, h8 = 119);
 // s is on the board when (s & 0x88) == 0.
 inline constexpr bool square_is_ok(int s) { return (s & ~0x77) == 0; }
+// clang-format off
+enum named_square : int {
+    a1 = 0x00, b1, c1, d1, e1, f1, g1, h1,
+    a2 = 0x10, b2, c2, d2, e2, f2, g2, h2,
+    a3 = 0x20, b3, c3, d3, e3, f3, g3, h3,
+    a4 = 0x30, b4, c4, d4, e4, f4, g4, h4,
+    a5 = 0x40, b5, c5, d5, e5, f5, g5, h5,
+    a6 = 0x50, b6, c6, d6, e6, f6, g6, h6,
+    a7 = 0x60, b7, c7, d7, e7, f7, g7, h7,
+    a8 = 0x70, b8, c8, d8, e8, f8, g8, h8,
+};
+// clang-format on
 
 // Piece codes: white 1..6, black = white + 8. Colour of any cell = value >> 3
 // (0 white, 1 black, 2 empty, 4 off board), so an enemy test never passes on
 // an empty or off-board cell.
 enum piece_kind : int { PAWN = 1, KNIGHT = 2, BISHOP = 3, ROOK = 4, QUEEN = 5, KING = 6 };
-inline constexpr int piece_of(int kind, int colour) { return kind | (colour << 3); }
+inline constexpr int piece_of(int kind, int c) { return kind | (c << 3); }
 inline constexpr int white_pawn = 1, white_knight = 2, white_bishop = 3, white_rook = 4, white_queen = 5,
                      white_king = 6;
 inline constexpr int black_pawn = 9, black_knight = 10, black_bishop = 11, black_rook = 12, black_queen = 13,
@@ -56,6 +68,16 @@ inline constexpr int castle_black_king = 4;
 inline constexpr int castle_black_queen = 8;
 inline constexpr int castle_white = castle_white_king | castle_white_queen;
 inline constexpr int castle_black = castle_black_king | castle_black_queen;
+// The four castlings, by colour and wing: the right, the king's move and the
+// rook's. The squares between the king and the rook must be empty, and the
+// king passes over the rook's to-square.
+struct castling_rule {
+    int right, king_from, king_to, rook_from, rook_to;
+};
+inline constexpr int king_side = 0, queen_side = 1;
+inline constexpr castling_rule castling_rules[2][2] = {
+    {{castle_white_king, e1, g1, h1, f1}, {castle_white_queen, e1, c1, a1, d1}},
+    {{castle_black_king, e8, g8, h8, f8}, {castle_black_queen, e8, c8, a8, d8}}};
 
 // The fields a move changes besides the board and lists: make_move saves
 // them whole in its ply record, and unmake_move copies them back at once.
@@ -89,10 +111,10 @@ inline constexpr int32_t& total_ply = position.total_ply;
 inline constexpr uint64_t& hash_key = position.hash_key;
 inline constexpr uint64_t& pawn_key = position.pawn_key;
 
-inline int king_square(int s) { return next_list[0xb6 | (s << 3)]; }
+inline int king_square(int c) { return next_list[0xb6 | (c << 3)]; }
 
-// The list links are read into locals before any is written: a byte store
-// may alias any byte, so reads after it would be loads again.
+// The links are read before any is written (docs/design.md, "Reads before
+// stores").
 inline void list_insert(int s, int p) {
     assert(square_is_ok(s) && p >= 1 && p <= 14);
     const int h = 0xb0 | p, n = next_list[h];

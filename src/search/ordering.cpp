@@ -14,7 +14,7 @@ int score_moves(int hash_move) {
     ply_record& r = ply_info[ply];
     const int end = ply_info[ply + 1].moves_start;
     int best = -1, best_score = -1;
-    // read once: every score written could alias them for the compiler
+    // read once, before the scores are written (docs/design.md, "Reads before stores")
     const int mate_killer = r.mate_killer, killer1 = r.killer1, killer2 = r.killer2;
     const uint32_t history_scale = max_hist + 1u;
     const uint32_t* const side_history = &history[side][0][0];

@@ -13,7 +13,7 @@ static inline void generate_node_moves(bool in_check_now) {
 // the kind of move futility drops, as no extension can come to it.
 static inline bool dropped_quiet(int m, int gives) {
     return !gives && !(m & (move_capture | promo_mask | move_castle)) &&
-           !((m & move_pawn) && relative_rank[side][move_to(m)] == 6);
+           !((m & move_pawn) && relative_rank[side][move_to(m)] == seventh_rank);
 }
 
 // The unpicked moves of this ply that are not dropped_quiet.
@@ -25,6 +25,26 @@ static int count_kept() {
         if (move_list[i].score >= 0 && !dropped_quiet(m, gives_check(m))) kept++;
     }
     return kept;
+}
+
+// A dropped move is never made: it only counts toward `legal`, for the mate
+// and stalemate test, when it is legal (told unmade). False for an illegal
+// one once the search is stopping: the node unwinds there, as after an
+// illegal move made.
+static inline bool count_dropped(int m, const uint8_t* enemy_attacks, int& legal) {
+    if (!exposes_king_unmade(m, enemy_attacks)) legal++;
+    else if (stop_search) return false;
+    return true;
+}
+
+// The same for every unpicked move of this ply, when all of them are dropped
+// ones: counted in list order, without picking (pick_move never hands out
+// the entries of score -1).
+static bool count_dropped_unpicked(const uint8_t* enemy_attacks, int& legal) {
+    const ply_record& r = ply_info[ply];
+    for (int i = r.moves_start; i <= r.moves_last; i++)
+        if (move_list[i].score >= 0 && !count_dropped(move_list[i].move, enemy_attacks, legal)) return false;
+    return true;
 }
 
 int search(int depth, int alpha, int beta, int null_ok) {
@@ -105,21 +125,20 @@ int search(int depth, int alpha, int beta, int null_ok) {
     const uint8_t* const enemy_attacks = attack_ptr[xside];  // this ply's: children evaluate at later plies
     // In a node where futility drops quiet moves, alpha stays put until a
     // cutoff (beta is alpha + 1), so which moves it drops is settled from the
-    // start; dropped moves are only counted when legal, in any order. Once
-    // every unpicked move is one of them, they are counted without picking.
+    // start, and the dropped ones may be counted in any order. At the first
+    // of them the loop counts the kept moves it must still pick in order;
+    // once none is left, the unpicked moves are all dropped ones and are
+    // counted without picking.
     const bool drop_quiets = futility && !mate_threat && !single && static_eval < alpha - margin;
-    int kept = -1;  // unpicked moves the loop must still pick in order; -1 until counted
+    constexpr int not_counted = -1;
+    int kept = not_counted;
     for (int m = first_pick(scored); m; m = kept == 0 ? 0 : pick_move()) {
         const int gives = gives_check(m);
         // A quiet move that futility would drop once made (no extension can
-        // come to it) is only tested for legality, without being made.
+        // come to it) is only counted.
         if (drop_quiets && dropped_quiet(m, gives)) {
-            if (kept < 0) kept = count_kept();
-            if (exposes_king_unmade(m, enemy_attacks)) {
-                if (stop_search) return best;
-                continue;
-            }
-            legal++;
+            if (kept == not_counted) kept = count_kept();
+            if (!count_dropped(m, enemy_attacks, legal)) return best;
             continue;
         }
         if (kept > 0) kept--;
@@ -145,7 +164,7 @@ int search(int depth, int alpha, int beta, int null_ok) {
             extension += three_quarter_ply;
             counters.prom++;
         }
-        if ((m & move_pawn) && relative_rank[xside][move_to(m)] == 6) {
+        if ((m & move_pawn) && relative_rank[xside][move_to(m)] == seventh_rank) {
             extension += three_quarter_ply;
             counters.p7++;
         }
@@ -192,15 +211,7 @@ int search(int depth, int alpha, int beta, int null_ok) {
         }
     }
 
-    if (kept == 0)  // the unpicked moves are all dropped ones: count the legal ones
-        for (int i = r.moves_start; i <= r.moves_last; i++) {
-            if (move_list[i].score < 0) continue;  // pick_move never hands these out
-            if (exposes_king_unmade(move_list[i].move, enemy_attacks)) {
-                if (stop_search) return best;
-            } else {
-                legal++;
-            }
-        }
+    if (kept == 0 && !count_dropped_unpicked(enemy_attacks, legal)) return best;
 
     // step 15-16
     if (legal == 0) return in_check_now ? ply - mate_score : 0;

@@ -125,4 +125,4 @@ ${lifeSection(run.life)}
 `;
 }
 
-module.exports = { writeHtml, clockPlot, thin, esc };
+module.exports = { writeHtml, clockPlot, thin, esc, COLOURS };

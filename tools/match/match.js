@@ -305,6 +305,7 @@ async function main() {
   }
 
   const legNote = (leg) => `${leg.tcLabel} against ${leg.oppLabel}`;
+  const notPlayedNote = (leg) => `leg ${leg.index + 1} (${legNote(leg)}): not played: ${leg.failed}`;
   if (single) {
     const leg = legs[0];
     const limitNote = leg.elo !== null ? ` at UCI_Elo ${leg.elo}` : ' at full strength';
@@ -444,7 +445,7 @@ async function main() {
         if (!leg.failed) {
           leg.failed = optionError;
           failedLegs.push(leg);
-          process.stdout.write(`match: leg ${leg.index + 1} (${legNote(leg)}) not played: ${optionError}\n`);
+          process.stdout.write(`match: ${notPlayedNote(leg)}\n`);
         }
         for (const who of ['A', 'B']) if (eng[who] && eng[who].optionError) eng[who] = null;
         continue;
@@ -499,9 +500,10 @@ async function main() {
   const st = eloStats(wl.w, wl.d, wl.l);
   const pct = st ? (100 * st.score).toFixed(1) : '-';
   const elo = st ? `Elo ${fmtElo(st.elo)} [${fmtElo(st.lo)}, ${fmtElo(st.hi)}] 95%` : 'Elo -';
-  const what = single ? `${nameA} vs ${legs[0].oppLabel}, ${done} games (${legs[0].tcLabel})` : `${nameA} gauntlet, ${done} games`;
+  const runName = plan && plan.event ? plan.event : `${nameA} gauntlet`;
+  const what = single ? `${nameA} vs ${legs[0].oppLabel}, ${done} games (${legs[0].tcLabel})` : `${runName}, ${done} games`;
   const lineOut = `summary: ${what}: +${wl.w} =${wl.d} -${wl.l}, score ${pct}%, ${elo}; ${faultLine(tally, names)}`;
-  const notPlayed = failedLegs.map((l) => `leg ${l.index + 1} (${legNote(l)}): not played: ${l.failed}`);
+  const notPlayed = failedLegs.map(notPlayedNote);
   const report = formatReport(tally, names) + (notPlayed.length ? `\n${notPlayed.join('\n')}\n` : '');
   if (!single || o.oneProcess) process.stdout.write(`\n${report}\n`);
   process.stdout.write(`${lineOut}\n`);
@@ -514,7 +516,7 @@ async function main() {
       life.games.map((g) => [g.game, g.hwmKb, g.rssKb, g.ms, g.nodes, g.usedMs, g.nps].join('\t')).join('\n') + '\n');
   }
   fs.writeFileSync(`${reportStem}.summary.txt`, (single && !life ? '' : `${report}\n`) + lineOut + '\n' + (verdict ? `${verdict.text}\n` : ''));
-  const title = single ? `${nameA} vs ${legs[0].oppLabel}, ${legs[0].tcLabel}` : `${nameA} gauntlet, ${done} games`;
+  const title = single ? `${nameA} vs ${legs[0].oppLabel}, ${legs[0].tcLabel}` : `${runName}, ${done} games`;
   const common = single ? legs[0].engineOptions : commonA;
   const lines = [`${new Date().toISOString()}, ${engineA}${common.length ? ` (${common.map((x) => x.join('=')).join(', ')})` : ''}, ` +
     `${o.concurrency} game(s) at a time on ${site}; PGN ${path.basename(pgnFile)}; openings ${path.basename(openingsFile)}.`,
@@ -528,7 +530,7 @@ async function main() {
   const badB = anyFault(tally, 'B');
   if (badB) process.stdout.write(`match: ${names.B} misbehaved too; that usually means the runner is at fault\n`);
   if (abort) process.stdout.write(`match: stopped early: ${abort}\n`);
-  for (const l of notPlayed) process.stdout.write(`match: ${l}\n`);
+  if (notPlayed.length) process.stdout.write(`match: ${notPlayed.length} leg(s) not played, for their options (see above)\n`);
   if (done < planned) process.stdout.write(`match: only ${done} of ${planned} games played\n`);
   process.exitCode = badA || badB || abort || failedLegs.length || done < planned || (verdict && !verdict.ok) ? 1 : 0;
 }

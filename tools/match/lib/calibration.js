@@ -4,7 +4,7 @@
 // directly, or for levels below Stockfish's range through games of Velmor
 // against Velmor at a level that was measured.
 
-const { eloStats, fmtElo } = require('./elo');
+const { eloStats, fmtElo, addEstimates } = require('./elo');
 const { parseTc, tcSize } = require('./plan');
 const { COLOURS, esc } = require('./html');
 
@@ -46,15 +46,10 @@ function tallyRows(views) {
   return out;
 }
 
-// A rating measured through an opponent whose own rating is uncertain: the
-// differences add, the errors in quadrature (each side's half of the
-// interval on its own); where a bound is infinite the bounds simply add.
+// A rating measured through an opponent whose own rating is uncertain.
 function chain(base, st) {
-  const rating = base.rating + st.elo;
-  if (![base.rating, base.lo, base.hi, st.elo, st.lo, st.hi].every(Number.isFinite)) {
-    return { rating, lo: base.lo + st.lo, hi: base.hi + st.hi };
-  }
-  return { rating, lo: rating - Math.hypot(base.rating - base.lo, st.elo - st.lo), hi: rating + Math.hypot(base.hi - base.rating, st.hi - st.elo) };
+  const sum = addEstimates({ elo: base.rating, lo: base.lo, hi: base.hi }, st);
+  return { rating: sum.elo, lo: sum.lo, hi: sum.hi };
 }
 
 const byGames = (a, b) => b.st.n - a.st.n;

@@ -104,15 +104,16 @@ function planLegs(plan, { games, levels } = {}) {
 // depth (the opponent's after "vs" when it differs), then Velmor's options
 // for the leg. clockTag groups the clock figures: Velmor's clock and options.
 function labelLeg(leg, odds) {
-  const mine = optionsLabel(leg.engineOptions);
-  const withMine = (s) => (mine ? `${s} ${mine}` : s);
+  leg.optionsLabel = optionsLabel(leg.engineOptions);
+  const withMine = (s) => (leg.optionsLabel ? `${s} ${leg.optionsLabel}` : s);
   if (leg.depth) {
-    leg.tcLabel = withMine(leg.oppDepth === leg.depth ? `depth ${leg.depth}` : `depth ${leg.depth} vs ${leg.oppDepth}`);
+    leg.baseLabel = leg.oppDepth === leg.depth ? `depth ${leg.depth}` : `depth ${leg.depth} vs ${leg.oppDepth}`;
     leg.clockTag = null;
   } else {
-    leg.tcLabel = withMine(odds ? `${tcTag(leg.tc)} vs ${tcTag(leg.oppTc)}` : tcTag(leg.tc));
+    leg.baseLabel = odds ? `${tcTag(leg.tc)} vs ${tcTag(leg.oppTc)}` : tcTag(leg.tc);
     leg.clockTag = withMine(tcTag(leg.tc));
   }
+  leg.tcLabel = withMine(leg.baseLabel);
   return leg;
 }
 
@@ -139,7 +140,22 @@ function tableOrder(legs) {
     seen.add(key);
   }
   const clocks = [...new Set(legs.filter((l) => !l.depth).sort((a, b) => tcSize(a.tc) - tcSize(b.tc)).map((l) => l.clockTag))];
-  return { rows, clocks };
+  // Rows that differ only in Velmor's options, each against the one without
+  // (or the first of them): { opp, tc, ref, options } in table order.
+  const comparisons = [];
+  const groups = new Map();
+  for (const l of sorted) {
+    const key = `${l.oppLabel}\u0000${l.baseLabel}`;
+    if (!groups.has(key)) groups.set(key, []);
+    if (!groups.get(key).some((x) => x.tcLabel === l.tcLabel)) groups.get(key).push(l);
+  }
+  for (const group of groups.values()) {
+    const ref = group.find((l) => !l.optionsLabel) || group[0];
+    for (const l of group) {
+      if (l !== ref) comparisons.push({ opp: l.oppLabel, tc: l.tcLabel, ref: ref.tcLabel, options: l.optionsLabel, refOptions: ref.optionsLabel });
+    }
+  }
+  return { rows, clocks, comparisons };
 }
 
 module.exports = { parseTc, tcTag, tcSize, scaleGames, planLegs, labelLeg, tableOrder, SELF };

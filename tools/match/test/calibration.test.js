@@ -6,6 +6,10 @@ const test = require('node:test');
 const assert = require('node:assert');
 const { readGames, calibrate, markdown, svgPlot } = require('../lib/calibration');
 const { eloStats } = require('../lib/elo');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawnSync } = require('node:child_process');
 
 // clock, Velmor's level, opponent ('self' for Velmor), the opponent's level,
 // Velmor's wins, draws and losses, played with colours in turn
@@ -106,4 +110,27 @@ test('the table lists the main clock first, each level with its opponent, and sa
   // a dot for each level with a finite rating, and one in the legend for each clock
   assert.strictEqual((svg.match(/<circle/g) || []).length, 3 + 2);
   assert.match(svg, />3\+0\.03<\/text>/);
+});
+
+test('the report script reads a directory of runs and puts its table between the README\'s markers', () => {
+  const d = fs.mkdtempSync(path.join(os.tmpdir(), 'cal-test-'));
+  // a calibration played in two parts
+  fs.writeFileSync(path.join(d, 'calibrate-1.pgn'), pgn(LEGS.slice(0, 3)));
+  fs.writeFileSync(path.join(d, 'calibrate-2.pgn'), pgn(LEGS.slice(3)));
+  const readme = path.join(d, 'README.md');
+  fs.writeFileSync(readme, 'before\n<!-- calibration table -->\nold table\n<!-- end of calibration table -->\nafter\n');
+  const script = path.join(__dirname, '..', 'calibrate_report.js');
+  const r = spawnSync(process.execPath, [script, '--readme', readme, d], { encoding: 'utf8' });
+  assert.strictEqual(r.status, 0, r.stdout + r.stderr);
+  const md = fs.readFileSync(path.join(d, 'calibration.md'), 'utf8');
+  assert.match(md, /^94 games from calibrate-1\.pgn, calibrate-2\.pgn;/m);
+  assert.match(fs.readFileSync(path.join(d, 'calibration.svg'), 'utf8'), /^<svg /);
+  const text = fs.readFileSync(readme, 'utf8');
+  assert.match(text, /^before\n<!-- calibration table -->\n\| label \| opponent \|[^]*\| 1400 \| Stockfish 15\.1 at 1400 \| 3\+0\.03 [^\n]*\n<!-- end of calibration table -->\nafter\n$/);
+  // no markers: the README is left alone and the script says why
+  fs.writeFileSync(readme, 'no markers\n');
+  const bad = spawnSync(process.execPath, [script, '--readme', readme, d], { encoding: 'utf8' });
+  assert.strictEqual(bad.status, 2);
+  assert.match(bad.stderr, /has no "<!-- calibration table -->"/);
+  assert.strictEqual(fs.readFileSync(readme, 'utf8'), 'no markers\n');
 });

@@ -140,11 +140,14 @@ test('per-leg options reach the engine in order and show in the labels, the PGN 
   assert.ok(gos.slice(plain).every((g) => !/ depth /.test(g)), gos.join('\n'));
 
   const report = fs.readFileSync(path.join(d, 'out', 'games.summary.txt'), 'utf8');
-  const rows = report.split('\n').filter((l) => /^(beta|velmor|all)/.test(l)).map((l) => l.split(/\s{2,}/).slice(0, 3));
+  const results = report.slice(0, report.indexOf('\nfaults '));
+  const rows = results.split('\n').filter((l) => /^(beta|velmor|all)/.test(l)).map((l) => l.split(/\s{2,}/).slice(0, 3));
   assert.deepStrictEqual(rows, [
     ['beta@1500', '2+0.05', '2'], ['beta@1500', '2+0.05 Full UCI', '2'], ['beta@1500', 'all', '4'],
     ['velmor@1400', '2+0.05 Full UCI, UCI_Elo 1000', '2'], ['all', 'all', '6'],
   ]);
+  // the two legs that differ in Velmor's options alone, side by side
+  assert.match(report, /options compared, same opponent, clock and openings:\nopponent .*\nbeta@1500 +2\+0\.05 Full UCI +none +\d+\.\d% vs \d+\.\d% +[-+]/);
   const clockRows = report.split('\n').filter((l) => /^2\+0\.05/.test(l)).map((l) => l.split(/\s{2,}/)[0]);
   assert.deepStrictEqual(clockRows, ['2+0.05', '2+0.05 Full UCI', '2+0.05 Full UCI, UCI_Elo 1000']);
 

@@ -21,6 +21,13 @@ const std::string uci_block =
     "id author Brannow\n"
     "option name Hash type spin default 8 min 4 max 128\n"
     "option name Ponder type check default true\n"
+    "option name Full UCI type check default false\n"
+    "option name Move Overhead type spin default 10 min 0 max 5000\n"
+    "option name Threads type spin default 1 min 1 max 1\n"
+    "option name Clear Hash type button\n"
+    "option name MultiPV type spin default 1 min 1 max 16\n"
+    "option name UCI_LimitStrength type check default false\n"
+    "option name UCI_Elo type spin default 1500 min 800 max 2000\n"
     "uciok\n";
 
 using Protocol = EngineSession;
@@ -197,7 +204,8 @@ TEST_F(Protocol, SetoptionHashSizes) {
         {"setoption name HASH value 64", "setting hash size to 64\n"},
         {"setoption NAME hash VALUE 32", "setting hash size to 32\n"},
         {"setoption name Ponder value false", "unsupported option: Ponder value false\n"},
-        {"setoption name Threads value 2", "unsupported option: Threads value 2\n"},
+        {"setoption name Threads value 2", ""},  // announced, with one thread the only value
+        {"setoption name Threadsafe value 2", "unsupported option: Threadsafe value 2\n"},
         // a longer name that starts with hash is no unsupported option; "value"
         // is then looked for at its fixed place and missed
         {"setoption name Hashes value 64", ""},

@@ -33,3 +33,27 @@ void bench() {
     printf("  depth: %d.%02d \n", depth_sum / bench_count, (100 / bench_count) * (depth_sum % bench_count));
     printf("  nps: %lld \n", (long long)(nps_sum / bench_count));
 }
+
+// velmor bench: each bench position searched to a fixed depth from a cleared
+// table, so that the node total is the same on every run, machine and build.
+// The last line is what distributed testers read: "N nodes M nps".
+void fixed_depth_bench(int depth) {
+    stdin_never_ready();  // nothing typed can stop or steer it
+    int64_t total = 0;
+    const uint32_t t0 = get_ms();
+    for (int i = 0; i < bench_count; i++) {
+        setup_fen(bench_positions[i]);
+        search_memory_clear();
+        max_depth = depth;
+        search_flags = untimed_flag;
+        const int saved = stdout_to_null();
+        think();
+        stdout_restore(saved);
+        total += searched_nodes();
+        printf("position %2d  bestmove %s  nodes %lld\n", i + 1, move_text(pv[0][0]), (long long)searched_nodes());
+    }
+    search_flags = 0;
+    uint32_t elapsed = get_ms() - t0;
+    if (elapsed == 0) elapsed = 1;
+    printf("%lld nodes %lld nps\n", (long long)total, (long long)(total * 1000 / elapsed));
+}

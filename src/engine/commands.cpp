@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -70,41 +71,14 @@ bool split_word(char* line, char* word, int word_size) {
 
 const char* unplayable_refusal() {
     const char* why = position_unplayable();
-    if (why) printf("Error, position not playable: %s\n", why);
+    if (why) printf("%sError, position not playable: %s\n", reply_prefix(), why);
     return why;
 }
 
 bool command_move_room(const char* text) {
     if (total_ply < command_history_limit && ply < command_ply_limit) return true;
-    printf("Error, too many moves: %s \n", text);
+    printf("%sError, too many moves: %s \n", reply_prefix(), text);
     return false;
-}
-
-static void uci_command() {
-    uci_mode = 1;
-    printf("id name %s %s \n", engine_name, engine_version);
-    printf("id author Brannow\n");
-    printf("option name Hash type spin default 8 min 4 max 128\n");
-    printf("option name Ponder type check default true\n");
-    printf("uciok\n");
-}
-
-static void setoption_command(char* args) {
-    char word[128];
-    if (!split_word(args, word, sizeof word) || !equal_nocase(word, "name")) return;
-    const char* name = args;
-    while (is_blank(*name)) name++;
-    if (!equal_nocase(name, "hash", 4)) {
-        printf("unsupported option: %s\n", name);
-        return;
-    }
-    // one separator after the four letters, then "value", one separator, the number
-    const size_t len = strlen(name);
-    if (len < 10 || !equal_nocase(name + 5, "value", 5)) return;
-    int value = len > 11 ? read_int(name + 11) : 0;
-    int size = value == 1 ? 16 : value <= 3 ? 4 : value >= 256 ? 256 : value;
-    printf("setting hash size to %d\n", size);
-    hash_resize(size);
 }
 
 static void position_command(char* args) {
@@ -128,7 +102,7 @@ static void position_command(char* args) {
         if (unplayable_refusal() || !command_move_room(p)) return;
         int m = parse_move(p);
         if (!m) {
-            printf("Error, Invalid move: %s \n", p);
+            printf("%sError, Invalid move: %s \n", reply_prefix(), p);
             return;
         }
         make_move(m);
@@ -158,7 +132,160 @@ static int first_legal_move() {
     return 0;
 }
 
+// The move found (or the first legal one, when the search had no time for
+// any), with the reply it expects. A standard client is told 0000 when
+// there is no move at all.
+static void answer_bestmove() {
+    int best = pv[0][0], reply = root_pv_length > 1 ? pv[0][1] : 0;
+    if (!best) best = first_legal_move();
+    printf("bestmove %s ", best || !full_uci ? move_text(best) : "0000");
+    if (reply) printf("ponder %s\n", move_text(reply));
+    else printf("\n");
+}
+
+// Runs the search go has set up, at the strength level when one is asked
+// for, then waits as long as it is infinite or a ponder search that has not
+// been hit.
+static void search_and_answer() {
+    if (limit_strength) plan_level();
+    if (limits.nodes) {  // the counter starts where the limit falls on a poll
+        const int64_t interval = poll_mask + 1;
+        limits.node_bias = (interval - limits.nodes % interval) % interval;
+    }
+    think();
+    while (search_flags & (infinite_flag | ponder_flag))
+        if (input_ready(-1)) handle_search_input();
+    answer_bestmove();
+}
+
+static bool looks_like_move(const char* t);
+
+// A go that will not do what a standard client meant by it says so in one
+// line: the keywords read only with Full UCI, and a search without a clock
+// that would run on the little an earlier go left.
+static void warn_unhonoured(const char* args) {
+    static const char* const ignored[] = {"movetime", "nodes", "mate", "searchmoves"};
+    const char* found[4];
+    int n = 0;
+    for (const char* w : ignored)
+        if (strstr(args, w)) found[n++] = w;
+    const bool clock = strstr(args, "wtime") || strstr(args, "btime");
+    const bool waits = strstr(args, "infinite") || strstr(args, "ponder");
+    const bool short_clock = !clock && !waits && time_left < 1000;
+    if (!uci_mode || (!n && !short_clock)) return;
+    printf("info string ");
+    for (int i = 0; i < n; i++) printf("%s%s", found[i], i + 2 < n ? ", " : i + 1 < n ? " and " : "");
+    if (n) printf(" %s not honoured", n > 1 ? "are" : "is");
+    if (short_clock)
+        printf("%swithout wtime or btime this search has %d ms, what an earlier go left", n ? "; " : "",
+               time_left > 0 ? time_left : 0);
+    printf("; setoption name Full UCI value true honours %s\n", n ? (n > 1 ? "them" : "it") : "go without a clock");
+}
+
+// ---- a standalone go, as standard clients mean it (Full UCI) ----
+
+struct standalone_go {
+    go_clock clock;
+    int ponder, infinite, depth, mate;
+    int64_t nodes;
+};
+
+// The next blank-delimited word, cut to fit; false at the end of the text.
+static bool next_word(const char*& p, char* word, int size) {
+    while (*p == ' ' || *p == '\t') p++;
+    if (!*p) return false;
+    int n = 0;
+    for (; *p && *p != ' ' && *p != '\t'; p++)
+        if (n < size - 1) word[n++] = *p;
+    word[n] = '\0';
+    return true;
+}
+
+// The number of a keyword, saturating; what strtoll cannot read is 0.
+static int64_t next_number(const char*& p) {
+    char word[32];
+    if (!next_word(p, word, sizeof word)) return 0;
+    return strtoll(word, nullptr, 10);
+}
+
+static int clamp_int(int64_t v, int low, int high) { return v < low ? low : v > high ? high : (int)v; }
+
+// A searchmoves entry: kept when it is a legal move not listed yet.
+static void keep_root_move(const char* text) {
+    if (!looks_like_move(text) || limits.root_count == max_root_moves) return;
+    ply_info[ply].moves_start = 0;
+    const int m = parse_move(text);
+    if (!m) return;
+    make_move(m);
+    const bool legal = !in_check(xside);
+    unmake_move(m);
+    for (int i = 0; i < limits.root_count; i++)
+        if (limits.root_only[i] == m) return;
+    if (legal) limits.root_only[limits.root_count++] = m;
+}
+
+static void parse_standalone_go(const char* args, standalone_go& g) {
+    static const char* const keywords[] = {"searchmoves", "ponder", "wtime", "btime", "winc", "binc",
+                                           "movestogo", "depth", "nodes", "mate", "movetime", "infinite"};
+    g = {};
+    int64_t time[2] = {-1, -1}, inc[2] = {0, 0};
+    g.clock.movetime = -1;
+    bool moves = false;
+    char w[64];
+    for (const char* p = args; next_word(p, w, sizeof w);) {
+        bool keyword = false;
+        for (const char* k : keywords) keyword = keyword || !strcmp(w, k);
+        if (!keyword) {
+            if (moves) keep_root_move(w);
+            continue;
+        }
+        moves = !strcmp(w, "searchmoves");
+        if (!strcmp(w, "ponder")) g.ponder = 1;
+        else if (!strcmp(w, "infinite")) g.infinite = 1;
+        else if (!strcmp(w, "wtime")) time[0] = std::max<int64_t>(next_number(p), 0);  // a fallen flag is no time
+        else if (!strcmp(w, "btime")) time[1] = std::max<int64_t>(next_number(p), 0);
+        else if (!strcmp(w, "winc")) inc[0] = next_number(p);
+        else if (!strcmp(w, "binc")) inc[1] = next_number(p);
+        else if (!strcmp(w, "movestogo")) g.clock.movestogo = clamp_int(next_number(p), 0, 1000);
+        else if (!strcmp(w, "depth")) g.depth = clamp_int(next_number(p), 1, max_search_ply);
+        else if (!strcmp(w, "nodes")) g.nodes = next_number(p);
+        else if (!strcmp(w, "mate")) g.mate = clamp_int(next_number(p), 0, max_search_ply);
+        else if (!strcmp(w, "movetime")) {
+            const int64_t ms = next_number(p);
+            g.clock.movetime = ms > 0 ? ms : 0;
+        }
+    }
+    g.clock.time = time[side];
+    g.clock.inc = inc[side] > 0 ? inc[side] : 0;
+}
+
+static void standalone_go_command(const char* args) {
+    limits = {};
+    standalone_go g;
+    parse_standalone_go(args, g);
+    if (unplayable_refusal()) {
+        limits = {};
+        printf("bestmove 0000 \n");
+        return;
+    }
+    const int kept_depth = max_depth;  // the old mode's carried depth, for when Full UCI is switched off
+    max_depth = g.depth ? g.depth : max_search_ply;
+    search_flags = (g.ponder ? ponder_flag : 0) | (g.infinite ? infinite_flag : 0);
+    allocate_full_uci_time(g.clock);
+    if (g.nodes > 0) limits.nodes = g.nodes;
+    limits.mate = g.mate;
+    search_and_answer();
+    max_depth = kept_depth;
+    search_flags = 0;
+    limits = {};
+}
+
 static void go_command(char* args) {
+    if (full_uci) {
+        undo_moves = 0;
+        standalone_go_command(args);
+        return;
+    }
     search_flags = 0;
     movestogo = 0;
     const char* k;
@@ -179,16 +306,10 @@ static void go_command(char* args) {
         printf("bestmove %s \n", move_text(0));
         return;
     }
+    warn_unhonoured(args);
     allocate_time();
-    think();
-    while (search_flags & (infinite_flag | ponder_flag))
-        if (input_ready(-1)) handle_search_input();
-
-    int best = pv[0][0], reply = root_pv_length > 1 ? pv[0][1] : 0;
-    if (!best) best = first_legal_move();
-    printf("bestmove %s ", move_text(best));
-    if (reply) printf("ponder %s\n", move_text(reply));
-    else printf("\n");
+    search_and_answer();
+    limits = {};
 }
 
 // Square, square: the shape of every move text, checked before the position is.
@@ -212,7 +333,7 @@ static void bare_move(char* args) {
             return;
         }
     }
-    printf("illegal command: %s\n", args);
+    printf("%sillegal command: %s\n", reply_prefix(), args);
 }
 
 void dispatch_command(char* line) {
@@ -224,7 +345,8 @@ void dispatch_command(char* line) {
         switch (c.id) {
             case cmd_uci: uci_command(); break;
             case cmd_isready: printf("readyok\n"); break;
-            case cmd_debug: case cmd_ucinewgame: case cmd_stop: case cmd_ponderhit: case cmd_test: break;
+            case cmd_debug: case cmd_stop: case cmd_ponderhit: case cmd_test: break;
+            case cmd_ucinewgame: if (full_uci) search_memory_clear(); break;
             case cmd_setoption: setoption_command(line); break;
             case cmd_position: position_command(line); break;
             case cmd_go: go_command(line); break;

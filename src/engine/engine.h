@@ -53,6 +53,29 @@ void allocate_time();
 
 void dispatch_command(char* line);
 
+// ---- options (options.cpp) ----
+// Full UCI: each go stands alone and every limit it carries is honoured,
+// with only standard lines in reply. Off, the engine is its old self.
+extern int full_uci;
+extern int move_overhead;  // ms kept back from every timed Full UCI move for the front end
+inline constexpr int default_move_overhead = 10;
+inline constexpr int max_move_overhead = 5000;
+// What error lines of the protocol commands begin with: "info string " for a standard client.
+const char* reply_prefix();
+void uci_command();
+void setoption_command(char* args);
+
+// ---- a standalone go (Full UCI): its clock, parsed ----
+struct go_clock {
+    int64_t time, inc;  // the side to move's; time -1 when the go carries none
+    int64_t movetime;   // -1 when not given
+    int movestogo;      // 0 when not given
+};
+// Sets stop_time, and the soft limit for new iterations, from the clock
+// (or marks the search untimed when there is none); keeps the budget so that
+// a ponder search can start it again at ponderhit.
+void allocate_full_uci_time(const go_clock& clock);
+
 // Command-level moves (move, a bare move) that undo may take back; any
 // command that reuses the ply records or sets up a position clears it.
 extern int undo_moves;
@@ -60,6 +83,8 @@ extern int undo_moves;
 inline constexpr int bench_count = 10;
 extern const char* const bench_positions[bench_count];
 void bench();
+inline constexpr int fixed_bench_depth = 9;
+void fixed_depth_bench(int depth);
 
 // ---- command helpers shared by the command files ----
 int read_int(const char* text);  // strtol, clamped to int; no number gives 0

@@ -15,5 +15,7 @@ void reset_engine() {
     search_state_clear();
     hash_reset();
     undo_moves = 0;
+    full_uci = 0;
+    move_overhead = default_move_overhead;
     setup_fen(start_fen);
 }

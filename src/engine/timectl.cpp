@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -31,6 +32,43 @@ void allocate_time() {
     }
 }
 
+// ---- a standalone go's clock (Full UCI) ----
+
+// The budget of the last standalone go, kept for a ponder search to start
+// at ponderhit; hard_ms < 0 when that go had no clock.
+static int64_t soft_ms, hard_ms = -1;
+
+static void start_full_uci_clock(uint32_t now) {
+    stop_time = now + (uint32_t)hard_ms;
+    limits.soft_time = now + (uint32_t)soft_ms;
+    limits.soft = soft_ms < hard_ms;
+}
+
+// A fixed time is the move time less the overhead. On a clock, the soft
+// limit (no new iteration after it) is an even share of what is left, over
+// the moves to the next control or 30 in sudden death, plus three quarters
+// of the increment; the search stops at four times that, and never takes
+// more than half of what is left on one move, or three quarters on the
+// last move before the control. The overhead is kept back once for the
+// move and once from what is left.
+void allocate_full_uci_time(const go_clock& clock) {
+    if (clock.time < 0 && clock.movetime < 0) {
+        hard_ms = -1;
+        search_flags |= untimed_flag;
+        return;
+    }
+    if (clock.movetime >= 0) {
+        soft_ms = hard_ms = std::max<int64_t>(clock.movetime - move_overhead, 0);
+    } else {
+        const int64_t left = std::max<int64_t>(clock.time - 2 * (int64_t)move_overhead, 0);
+        const int moves = clock.movestogo > 0 ? std::min(clock.movestogo, 30) : 30;
+        const int64_t cap = moves == 1 ? left * 3 / 4 : left / 2;
+        soft_ms = std::min(left / moves + clock.inc * 3 / 4, cap);
+        hard_ms = std::min(soft_ms * 4, cap);
+    }
+    start_full_uci_clock(get_ms());
+}
+
 void poll_search() {
     // Once stopped, the unwinding search may pass this node count again;
     // reading on would swallow the lines sent after the stop.
@@ -38,7 +76,9 @@ void poll_search() {
     uint32_t now = get_ms();
     if (input_ready() && handle_search_input()) stop_search = 1;
     // differences keep both tests right across the 32-bit wrap of the clock
-    if (!(search_flags & (infinite_flag | ponder_flag)) && (int32_t)(now - stop_time) >= 0) stop_search = 1;
+    if (!(search_flags & (infinite_flag | ponder_flag | untimed_flag)) && (int32_t)(now - stop_time) >= 0)
+        stop_search = 1;
+    if (limits.nodes && searched_nodes() >= limits.nodes) stop_search = 1;
     if (now - last_info_time > 5000) {
         last_info_time = now;
         print_nodes_info();
@@ -52,6 +92,8 @@ int handle_search_input() {
         return 1;
     }
     if (equal_nocase(input_line, "ponderhit", 9)) {
+        // a standard client's clock for the move starts now
+        if (full_uci && (search_flags & ponder_flag) && hard_ms >= 0) start_full_uci_clock(get_ms());
         search_flags &= ~ponder_flag;
         return 0;
     }
@@ -59,7 +101,11 @@ int handle_search_input() {
         printf("Quitting during think, bye\n");
         exit(0);
     }
-    printf("Unexpected command: %s\n", input_line);
+    if (full_uci && equal_nocase(input_line, "isready")) {
+        printf("readyok\n");  // the search goes on
+        return 0;
+    }
+    printf("%sUnexpected command: %s\n", reply_prefix(), input_line);
     return 0;
 }
 
@@ -67,5 +113,6 @@ void print_nodes_info() {
     if (!uci_mode) return;
     uint32_t elapsed = get_ms() - search_start;
     if (elapsed == 0) elapsed = 1;
-    printf("info nodes %lld nps %lld\n", (long long)nodes, (long long)(nodes / elapsed * 1000));
+    const int64_t n = searched_nodes();
+    printf("info nodes %lld nps %lld\n", (long long)n, (long long)(n / elapsed * 1000));
 }

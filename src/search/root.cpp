@@ -22,10 +22,19 @@ int iter_depth;
 int max_depth;
 int root_moves;
 int root_best_score = -mate_score;
+search_limits limits;
+
+int multi_pv = 1;
+int root_line_count;
+root_line root_lines[max_lines];
+int excluded_count;
+int32_t excluded_moves[max_lines];
+static int current_line;  // the line being searched, 0 for the best
+static int search_lines;  // lines this search finds: MultiPV's, or more for a level's choice
 
 void reset_search() {
     stop_search = 0;
-    nodes = 0;
+    nodes = limits.node_bias;
     max_hist = 0;
     ply = 0;
     hash_next_age();
@@ -36,6 +45,14 @@ void reset_search() {
     root_pv_length = 0;
     memset(history, 0, sizeof history);
     search_start = get_ms();
+}
+
+void search_memory_clear() {
+    hash_clear();
+    hash_age = 0;
+    for (ply_record& r : ply_info) r.killer1 = r.killer2 = r.mate_killer = 0;
+    memset(history, 0, sizeof history);
+    max_hist = 0;
 }
 
 void search_state_clear() {
@@ -58,6 +75,14 @@ void search_state_clear() {
     memset(history, 0, sizeof history);
     max_hist = 0;
     counters = {};
+    limits = {};
+    limit_strength = 0;
+    level_elo = default_level_elo;
+    multi_pv = 1;
+    root_line_count = 0;
+    memset(root_lines, 0, sizeof root_lines);
+    excluded_count = 0;
+    current_line = 0;
 }
 
 // Row ply takes the move, then the child's row behind it.
@@ -69,14 +94,41 @@ void update_pv(int move) {
     if (p == 0) root_pv_length = pv_length[0];
 }
 
+static bool listed(const int32_t* moves, int count, int m) {
+    for (int i = 0; i < count; i++)
+        if (moves[i] == m) return true;
+    return false;
+}
+
+// The root's list without the moves searchmoves left out and those of the
+// lines already found this iteration.
+static void filter_root_moves() {
+    if (!limits.root_count && !excluded_count) return;
+    const int end = ply_info[ply + 1].moves_start;
+    int kept = ply_info[ply].moves_start;
+    for (int i = kept; i < end; i++) {
+        const int m = move_list[i].move;
+        if (limits.root_count && !listed(limits.root_only, limits.root_count, m)) continue;
+        if (listed(excluded_moves, excluded_count, m)) continue;
+        move_list[kept++] = move_list[i];
+    }
+    ply_info[ply + 1].moves_start = kept;
+}
+
 int search_root(int depth, int alpha, int beta) {
     pv_length[ply] = ply;
-    nodes++;
     root_moves = 0;
     root_best_score = -mate_score;
+    // a node limit met by a path's last node, with no poll after it
+    if (limits.nodes && searched_nodes() >= limits.nodes) {
+        stop_search = 1;
+        return root_best_score;
+    }
+    nodes++;
 
     evaluate();
     generate_moves();
+    filter_root_moves();
     score_moves(pv[0][0]);
     const int checked = in_check(side);
     for (int m; (m = pick_move());) {
@@ -101,7 +153,7 @@ int search_root(int depth, int alpha, int beta) {
         if (score <= root_best_score) continue;
         root_best_score = score;
         if (score > alpha) {
-            const bool new_best = iter_depth >= 3 && m != pv[0][0];
+            const bool new_best = iter_depth >= 3 && m != pv[0][0] && search_lines == 1;
             update_pv(m);
             if (new_best) print_pv(score);
             if (score >= beta) return root_best_score;
@@ -111,6 +163,46 @@ int search_root(int depth, int alpha, int beta) {
     return root_best_score;
 }
 
+// Iteration i inside the window, searched again with the open window when it
+// fails. False when the search was stopped: final_score is then the score to
+// report, the one before this iteration when no root move had returned.
+static bool search_window(int i, int alpha, int beta, int previous, int& score, int& final_score) {
+    score = search_root(i * one_ply, alpha, beta);
+    if (stop_search) {
+        final_score = root_moves <= 1 ? previous : score;
+        return false;
+    }
+    if (score <= alpha || score >= beta) {  // aspiration failure: search again, open window
+        if (search_lines == 1) print_pv(score);
+        const int first = score;
+        score = search_root(i * one_ply, -mate_score, mate_score);
+        if (stop_search) {
+            final_score = root_moves <= 1 ? first : score;
+            return false;
+        }
+    }
+    return true;
+}
+
+// A forced reply to check needs no deeper look, unless analysing.
+static bool forced_reply(int i) {
+    return i > 3 && root_moves == 1 && in_check(side) && !(search_flags & (infinite_flag | ponder_flag));
+}
+
+// The limits of a standalone go that end thinking after a complete iteration:
+// a mate proven within the moves asked for, or the time for new iterations spent.
+static bool limits_reached(int score) {
+    if (limits.mate && score >= mate_score - (2 * limits.mate - 1)) return true;
+    return limits.soft && !(search_flags & (infinite_flag | ponder_flag)) && (int32_t)(get_ms() - limits.soft_time) >= 0;
+}
+
+static void window_around(int score, int& alpha, int& beta) {
+    alpha = score - 100 > -mate_score ? score - 100 : -mate_score;
+    beta = score + 100 < mate_score ? score + 100 : mate_score;
+}
+
+static void think_lines();
+
 void think() {
     reset_search();
     if (max_depth <= 0) {
@@ -118,40 +210,87 @@ void think() {
         print_stats();
         return;
     }
+    search_lines = multi_pv > limits.lines ? multi_pv : limits.lines;
+    if (search_lines > 1) {
+        think_lines();
+        print_stats();
+        return;
+    }
     int alpha = -mate_score, beta = mate_score, previous = 0, final_score = 0;
     for (int i = 1;;) {
         iter_depth = i;
-        int score = search_root(i * one_ply, alpha, beta);
-        if (stop_search) {
-            final_score = root_moves <= 1 ? previous : score;
-            break;
-        }
-        if (score <= alpha || score >= beta) {  // aspiration failure: search again, open window
-            print_pv(score);
-            const int first = score;
-            score = search_root(i * one_ply, -mate_score, mate_score);
-            if (stop_search) {
-                final_score = root_moves <= 1 ? first : score;
-                break;
-            }
-        }
-        // a forced reply to check needs no deeper look, unless analysing
-        if (i > 3 && root_moves == 1 && in_check(side) && !(search_flags & (infinite_flag | ponder_flag))) {
+        int score;
+        if (!search_window(i, alpha, beta, previous, score, final_score)) break;
+        if (forced_reply(i)) {
             final_score = score;
             break;
         }
         if (i > 2) print_pv(score);
         i++;
-        if (i > max_depth) {
+        if (i > max_depth || limits_reached(score)) {
             final_score = score;
             break;
         }
         previous = score;
-        alpha = score - 100 > -mate_score ? score - 100 : -mate_score;
-        beta = score + 100 < mate_score ? score + 100 : mate_score;
+        window_around(score, alpha, beta);
     }
     print_pv(final_score);
     print_stats();
+}
+
+// Row 0 of the variation table as one of the lines, or a line from it.
+static void load_line(const root_line& l) {
+    memcpy(pv[0], l.pv, sizeof l.pv);
+    root_pv_length = l.length;
+}
+static void save_line(root_line& l, int score) {
+    memcpy(l.pv, pv[0], sizeof l.pv);
+    l.length = root_pv_length;
+    l.score = score;
+}
+
+// Several lines: each iteration searches the best root move, then the best of
+// the others, and so on, each to the same depth inside its own window around
+// its score of the iteration before. Every complete iteration prints the
+// lines MultiPV asks for; row 0 ends holding the best line's variation, or
+// the one a strength level chose.
+static void think_lines() {
+    root_line_count = 0;
+    for (int i = 1;; i++) {
+        iter_depth = i;
+        excluded_count = 0;
+        int found = 0, best_moves = 0;
+        for (int k = 0; k < search_lines; k++) {
+            current_line = k;
+            int alpha = -mate_score, beta = mate_score;
+            if (k < root_line_count) {
+                load_line(root_lines[k]);  // its move is the first one searched
+                if (i > 1) window_around(root_lines[k].score, alpha, beta);
+            } else {
+                memset(pv[0], 0, sizeof pv[0]);
+                root_pv_length = 0;
+            }
+            int score, unused;
+            if (!search_window(i, alpha, beta, 0, score, unused)) break;
+            if (k == 0) best_moves = root_moves;
+            if (root_moves == 0) break;  // fewer root moves than lines
+            save_line(root_lines[k], score);
+            excluded_moves[excluded_count++] = pv[0][0];
+            found++;
+        }
+        current_line = 0;
+        if (found) load_line(root_lines[0]);
+        if (stop_search) {
+            if (found > root_line_count) root_line_count = found;
+            break;
+        }
+        root_line_count = found;
+        for (int k = 0; k < root_line_count && k < multi_pv; k++) print_line(k);
+        root_moves = best_moves;
+        if (root_line_count == 0 || forced_reply(i) || i + 1 > max_depth || limits_reached(root_lines[0].score)) break;
+    }
+    excluded_count = 0;
+    if (limits.margin && root_line_count) load_line(root_lines[level_choice()]);
 }
 
 int bench_iterations(int& final_score) {
@@ -169,34 +308,46 @@ int bench_iterations(int& final_score) {
     return j;
 }
 
-void print_pv(int score) {
+// One line of the search's report: line is 0 where only one line is searched,
+// else the line's number, from 1.
+static void print_info(int score, const int32_t* moves, int length, int line) {
     const uint32_t time = get_ms() - search_start;
+    const long long shown_nodes = (long long)searched_nodes();
     int limit = iter_depth;
     if (uci_mode) {
+        printf("info depth %d ", iter_depth);
+        if (line) printf("multipv %d ", line);
         int magnitude = score < 0 ? -score : score;
         if (magnitude <= mate_display) {
-            printf("info depth %d score cp %d time %u nodes %lld pv ", iter_depth, score, time, (long long)nodes);
+            printf("score cp %d time %u nodes %lld pv ", score, time, shown_nodes);
         } else {
             int distance = (32768 - magnitude) / 2;
-            printf("info depth %d score mate %d time %u nodes %lld pv ", iter_depth, score < 0 ? -distance : distance,
-                   time, (long long)nodes);
+            printf("score mate %d time %u nodes %lld pv ", score < 0 ? -distance : distance, time, shown_nodes);
         }
     } else {
-        printf("%3d  %6d    %6u  %8lld    ", iter_depth, score, time, (long long)nodes);
+        printf("%3d  %6d    %6u  %8lld    ", iter_depth, score, time, shown_nodes);
+        if (line) printf("#%d ", line);
         if (iter_depth <= 0) limit = 0;
         if (limit > 10) limit = 10;
     }
-    if (limit > root_pv_length) limit = root_pv_length;
-    for (int k = 0; k < limit && pv[0][k]; k++) printf("%s ", move_text(pv[0][k]));
+    if (limit > length) limit = length;
+    for (int k = 0; k < limit && moves[k]; k++) printf("%s ", move_text(moves[k]));
     printf("\n");
+}
+
+void print_pv(int score) { print_info(score, pv[0], root_pv_length, multi_pv > 1 ? current_line + 1 : 0); }
+
+void print_line(int k) {
+    print_info(root_lines[k].score, root_lines[k].pv, root_lines[k].length, multi_pv > 1 ? k + 1 : 0);
 }
 
 void print_stats() {
     if (uci_mode) return;
     uint32_t elapsed = get_ms() - search_start;
     if (elapsed == 0) elapsed = 1;
-    printf("Time: %u.%03u  Nodes: %lld  Nps: %lld \n", elapsed / 1000, elapsed % 1000, (long long)nodes,
-           (long long)(nodes / elapsed * 1000));
+    const int64_t n = searched_nodes();
+    printf("Time: %u.%03u  Nodes: %lld  Nps: %lld \n", elapsed / 1000, elapsed % 1000, (long long)n,
+           (long long)(n / elapsed * 1000));
     // kt stays in the line, always 0: no extension of ours counts under it
     printf("check %d  prom %d  p7 %d  single %d  mt %d  kt %d simple %d \n", counters.check, counters.prom, counters.p7,
            counters.single, counters.mt, 0, counters.simple);

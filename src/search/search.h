@@ -17,6 +17,24 @@ extern int32_t movestogo;        // moves to the next time control from go; 0 if
 extern int uci_mode;             // set by "uci"; chooses protocol or console output
 inline constexpr int infinite_flag = 1;
 inline constexpr int ponder_flag = 2;
+inline constexpr int untimed_flag = 4;  // no clock: the search ends on its own limits or on stop
+
+// ---- limits only a standalone go sets (the Full UCI option); all zero otherwise ----
+inline constexpr int max_root_moves = 256;
+struct search_limits {
+    int64_t nodes;       // stop once this many nodes are searched; 0: none
+    int64_t node_bias;   // nodes starts here, so that the node limit falls on a poll
+    int mate;            // stop once a mate in this many moves is proven for the side to move; 0: none
+    int soft;            // set: no new iteration starts at or after soft_time
+    uint32_t soft_time;  // clock reading
+    int root_count;      // root moves kept (searchmoves); 0: all of them
+    int32_t root_only[max_root_moves];
+    int lines;           // root lines to search for a strength level's choice; 0 or 1: one
+    int margin;          // a level plays one of them at most this many centipawns below the best
+};
+extern search_limits limits;
+// Nodes of this search as reported: the counter less its bias.
+inline int64_t searched_nodes() { return nodes - limits.node_bias; }
 // The search's one upward hook, provided by the engine layer: the millisecond
 // clock, and the poll of clock and input every 8192 nodes.
 uint32_t get_ms();
@@ -116,7 +134,36 @@ extern int max_depth;        // iteration limit; go depth sets it for later sear
 extern int root_moves;       // legal root moves searched in this iteration
 extern int root_best_score;  // best root score of this iteration so far
 
+// ---- strength levels (UCI_LimitStrength, UCI_Elo) ----
+inline constexpr int min_level_elo = 800;
+inline constexpr int max_level_elo = 2000;
+inline constexpr int default_level_elo = 1500;
+extern int limit_strength;  // set: go plays at level_elo
+extern int level_elo;
+// The level's share of the limits of the next search, for the position at the root.
+void plan_level();
+// Which of the root lines the level plays: one within its margin of the
+// best, drawn with weights that fall with the loss, from a seed that is the
+// position's key, so the same position at the same level plays the same.
+int level_choice();
+
+// ---- several best lines (MultiPV) ----
+inline constexpr int max_lines = 16;
+struct root_line {
+    int32_t score;
+    int32_t length;  // moves in pv
+    int32_t pv[max_plies + 1];
+};
+extern int multi_pv;                       // lines wanted, 1..max_lines
+extern int root_line_count;                     // lines of the last completed iteration
+extern root_line root_lines[max_lines];         // best first
+extern int excluded_count;                 // root moves left out: those of the lines found before
+extern int32_t excluded_moves[max_lines];
+
 void reset_search();
+// The table, killers and history cleared, the table's age back to 0: what a
+// new game or Clear Hash starts from, so that its searches repeat exactly.
+void search_memory_clear();
 // Every search-layer global but the table back to its start-up value.
 void search_state_clear();
 void think();
@@ -127,4 +174,5 @@ int bench_iterations(int& final_score);
 int search_root(int depth, int alpha, int beta);
 void update_pv(int move);
 void print_pv(int score);
+void print_line(int k);  // line k of the last complete iteration
 void print_stats();

@@ -152,14 +152,17 @@ public:
         mark_ = out_.size();
         const std::string tag = "sync-" + std::to_string(++asks_);
         write_raw(text + "isready\nzz " + tag + "\n");
-        const std::string end = "readyok\nillegal command: " + tag + "\n";
         const std::string bare_end = "illegal command: " + tag + "\n";
         bool got = read_until([&](const std::string& o) { return o.find(bare_end, mark_) != std::string::npos; },
                               timeout_ms);
         std::string said = out_.substr(mark_);
         mark_ = out_.size();
-        if (got && said.size() >= end.size() && said.compare(said.size() - end.size(), end.size(), end) == 0)
-            return said.substr(0, said.size() - end.size());
+        // with Full UCI the end mark comes as an info string
+        for (const char* prefix : {"", "info string "}) {
+            const std::string end = "readyok\n" + std::string(prefix) + bare_end;
+            if (got && said.size() >= end.size() && said.compare(said.size() - end.size(), end.size(), end) == 0)
+                return said.substr(0, said.size() - end.size());
+        }
         return said + "[no readyok]";
     }
 

@@ -1,0 +1,79 @@
+#include "search.h"
+
+// Strength levels. A level searches fewer nodes (so a shallower horizon) and
+// plays one of its best few lines: the lower the level, the fewer the nodes
+// and the wider the margin it may give away. Nothing else changes, so a level
+// thinks no longer than full strength on the same clock, and stop and the
+// clock act as always.
+
+int limit_strength;
+int level_elo = default_level_elo;
+
+struct level_step {
+    int elo;
+    int nodes;   // per move
+    int margin;  // centipawns below the best line
+};
+
+// One row every 100 points, from min_level_elo to max_level_elo; between
+// rows the nodes and the margin are interpolated.
+static constexpr level_step level_steps[] = {
+    {800, 60, 280},     {900, 100, 250},    {1000, 160, 220},   {1100, 260, 190},   {1200, 420, 160},
+    {1300, 700, 135},   {1400, 1100, 110},  {1500, 1800, 90},   {1600, 3000, 70},   {1700, 5000, 55},
+    {1800, 9000, 40},   {1900, 16000, 25},  {2000, 30000, 15},
+};
+static_assert(level_steps[0].elo == min_level_elo);
+static_assert(level_steps[sizeof level_steps / sizeof level_steps[0] - 1].elo == max_level_elo);
+static_assert(sizeof level_steps / sizeof level_steps[0] == (max_level_elo - min_level_elo) / 100 + 1);
+
+inline constexpr int level_lines = 3;
+// Against a lone king every level plays its best line on enough nodes to mate.
+inline constexpr int mating_nodes = 3000;
+
+static bool lone_enemy_king() {
+    for (int s = 0; s < 128; s++)
+        if (!(s & 0x88) && board[s] >> 3 == xside && (board[s] & 7) != KING) return false;
+    return true;
+}
+
+void plan_level() {
+    int elo = level_elo < min_level_elo ? min_level_elo : level_elo > max_level_elo ? max_level_elo : level_elo;
+    const int i = (elo - min_level_elo) / 100, part = (elo - min_level_elo) % 100;
+    const level_step& low = level_steps[i];
+    const level_step& high = level_steps[part ? i + 1 : i];
+    int64_t budget = low.nodes + (int64_t)(high.nodes - low.nodes) * part / 100;
+    int margin = low.margin + (high.margin - low.margin) * part / 100;
+    if (lone_enemy_king()) {
+        margin = 0;
+        if (budget < mating_nodes) budget = mating_nodes;
+    }
+    if (!limits.nodes || budget < limits.nodes) limits.nodes = budget;
+    limits.margin = margin;
+    limits.lines = margin ? level_lines : 1;
+}
+
+// splitmix64: a well-mixed number from the key and the level
+static uint64_t mix(uint64_t x) {
+    x += 0x9e3779b97f4a7c15ull;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+    return x ^ (x >> 31);
+}
+
+int level_choice() {
+    if (root_line_count < 2 || !limits.margin) return 0;
+    const int best = root_lines[0].score;
+    if (best > mate_display || best < -mate_display) return 0;  // a mate is played, or fought, at its best
+    int weights[max_lines], total = 0;
+    for (int k = 0; k < root_line_count; k++) {
+        const int loss = best > root_lines[k].score ? best - root_lines[k].score : 0;
+        weights[k] = loss <= limits.margin ? limits.margin + 1 - loss : 0;
+        total += weights[k];
+    }
+    int r = (int)(mix(hash_key ^ (uint64_t)level_elo << 48) % (uint64_t)total);
+    for (int k = 0; k < root_line_count; k++) {
+        if (r < weights[k]) return k;
+        r -= weights[k];
+    }
+    return 0;
+}

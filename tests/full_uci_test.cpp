@@ -1,0 +1,428 @@
+// The Full UCI option through the real binary: every go stands alone and
+// honours what it carries, and a standard client reads only standard lines.
+// Also the word the old mode gives when it will not honour a go, and the
+// command-line arguments.
+#include <algorithm>
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/engine_fixture.h"
+#include "support/engine_process.h"
+#include "support/engine_session.h"
+
+using namespace velmor_test;
+
+namespace {
+
+struct search_lines {
+    std::vector<std::string> infos;  // "info depth" lines
+    std::vector<std::string> other;  // every other line before bestmove
+    std::string best, ponder;
+};
+
+search_lines split_search(const std::string& text) {
+    search_lines r;
+    for (const std::string& l : lines_of(text)) {
+        if (starts_with(l, "info depth ")) {
+            r.infos.push_back(l);
+        } else if (starts_with(l, "bestmove ")) {
+            const std::vector<std::string> w = words(l);
+            r.best = w.size() > 1 ? w[1] : "";
+            r.ponder = w.size() > 3 ? w[3] : "";
+            break;
+        } else {
+            r.other.push_back(l);
+        }
+    }
+    return r;
+}
+
+// A field of an info line ("depth", "nodes", "time", ...), or -1.
+long long field(const std::string& info, const std::string& name) {
+    const std::vector<std::string> w = words(info);
+    for (size_t i = 0; i + 1 < w.size(); i++)
+        if (w[i] == name) return std::stoll(w[i + 1]);
+    return -1;
+}
+
+// The moves of an info line's variation.
+std::vector<std::string> pv_of(const std::string& info) {
+    const size_t at = info.find(" pv ");
+    return at == std::string::npos ? std::vector<std::string>{} : words(info.substr(at + 4));
+}
+
+class FullUci : public EngineSession {
+protected:
+    void SetUp() override {
+        EngineSession::SetUp();
+        ASSERT_TRUE(e.send_and_wait("uci", "uciok\n"));
+        ASSERT_EQ(e.ask("setoption name Full UCI value true\n"), "");
+    }
+    // Sends position and go, and returns what the search printed up to bestmove.
+    search_lines search(const std::string& position, const std::string& go, int timeout_ms = 60000) {
+        e.send("position " + position);
+        e.mark();
+        e.send("go " + go);
+        EXPECT_TRUE(e.wait_line("bestmove", timeout_ms)) << "go " << go << "\n" << e.recent();
+        return split_search(e.recent());
+    }
+};
+
+// Mate in two for white, and none in one.
+const char* const mate_in_two = "position fen 7k/8/6K1/8/8/8/8/6Q1 w - - 0 1";
+
+}  // namespace
+
+TEST_F(FullUci, OptionAnswersAreSilentOrStandard) {
+    struct answer_case {
+        const char* line;
+        const char* said;
+    };
+    const answer_case cases[] = {
+        {"setoption name Ponder value false", ""},
+        {"setoption name Ponder value true", ""},
+        {"setoption name Hash value 64", ""},
+        {"setoption name Threads value 1", ""},
+        {"setoption name Move Overhead value 30", ""},
+        {"setoption name Clear Hash", ""},
+        {"setoption name MultiPV value 1", ""},
+        {"setoption name Nonsense value 1", "info string unsupported option: Nonsense value 1\n"},
+        {"setoption name Full UCI value maybe", "info string Full UCI takes true or false, not: maybe\n"},
+        {"frobnicate", "info string illegal command: frobnicate\n"},
+    };
+    for (const answer_case& c : cases) EXPECT_EQ(e.ask(std::string(c.line) + "\n"), c.said) << c.line;
+}
+
+// The old mode's limits do not reach a standalone go: neither an earlier
+// depth nor the clock an earlier go used.
+TEST_F(FullUci, EachGoStandsAlone) {
+    // at start-up the carried clock is 0, which stops a go at its first poll
+    search_lines r = search("startpos", "depth 7");
+    ASSERT_FALSE(r.infos.empty());
+    EXPECT_EQ(field(r.infos.back(), "depth"), 7);
+    r = search("startpos", "depth 2");
+    EXPECT_EQ(field(r.infos.back(), "depth"), 2);
+    r = search("startpos", "movetime 1500");
+    EXPECT_GT(field(r.infos.back(), "depth"), 2) << "capped by the earlier depth";
+    search("startpos moves e2e4", "wtime 100 btime 100");
+    r = search("startpos moves e2e4", "depth 6");
+    EXPECT_EQ(field(r.infos.back(), "depth"), 6) << "cut short by the earlier clock";
+}
+
+// The move time less the overhead, searched whole: not cut short by an old
+// clock, not carried past it by pondering or an earlier depth.
+TEST_F(FullUci, MovetimeIsSearchedWhole) {
+    ASSERT_EQ(e.ask("setoption name Move Overhead value 50\n"), "");
+    const search_lines r = search("startpos", "movetime 600");
+    ASSERT_FALSE(r.infos.empty());
+    EXPECT_GE(field(r.infos.back(), "time"), 550);
+    EXPECT_TRUE(r.other.size() <= 1) << r.other[0];  // at most the progress line of the first poll
+}
+
+// The node limit ends the search on exactly that count, and after
+// ucinewgame the same position searches the same tree, whatever came before.
+TEST_F(FullUci, NodesAreExactAndRepeatAfterUcinewgame) {
+    std::vector<std::string> runs;
+    for (const char* before : {"", "startpos moves d2d4", "startpos moves g1f3 g8f6"}) {
+        if (*before) search(before, "nodes 30000");
+        e.send("ucinewgame");
+        const search_lines r = search("startpos moves e2e4 e7e5", "nodes 123457");
+        ASSERT_FALSE(r.infos.empty());
+        EXPECT_EQ(field(r.infos.back(), "nodes"), 123457);
+        std::string seen;
+        for (const std::string& l : r.infos) seen += std::regex_replace(l, std::regex(" time \\d+"), "") + "\n";
+        runs.push_back(seen + r.best + " " + r.ponder);
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+    EXPECT_EQ(runs[0], runs[2]);
+}
+
+TEST_F(FullUci, MateStopsOnceProven) {
+    e.send(mate_in_two);
+    e.mark();
+    e.send("go mate 2");
+    ASSERT_TRUE(e.wait_line("bestmove", 20000)) << e.recent();
+    const search_lines r = split_search(e.recent());
+    ASSERT_FALSE(r.infos.empty());
+    EXPECT_NE(r.infos.back().find("score mate 2 "), std::string::npos) << r.infos.back();
+    EXPECT_LT(field(r.infos.back(), "depth"), 10);
+    // with no mate that short it searches on until stopped
+    e.send("position startpos");
+    e.mark();
+    e.send("go mate 1");
+    ASSERT_TRUE(e.read_until_contains("info depth 6 ", 30000)) << e.recent();
+    EXPECT_EQ(e.recent().find("bestmove"), std::string::npos);
+    e.send("stop");
+    EXPECT_TRUE(e.wait_line("bestmove"));
+}
+
+TEST_F(FullUci, SearchmovesLimitsTheRoot) {
+    struct searchmoves_case {
+        const char* moves;
+        std::vector<std::string> allowed;  // empty: any move
+    };
+    const searchmoves_case cases[] = {
+        {"a2a3 h2h4", {"a2a3", "h2h4"}},
+        {"x9x9 e2e5 g1h3 e1e2", {"g1h3"}},  // the unknown and illegal ones ignored
+        {"b1b2 e2e5", {}},                   // none legal: every move
+    };
+    for (const searchmoves_case& c : cases) {
+        const search_lines r = search("startpos", std::string("depth 5 searchmoves ") + c.moves);
+        ASSERT_FALSE(r.best.empty());
+        if (c.allowed.empty()) continue;
+        EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), r.best), c.allowed.end()) << c.moves;
+        for (const std::string& l : r.infos) {
+            const std::vector<std::string> line = pv_of(l);
+            ASSERT_FALSE(line.empty()) << l;
+            EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), line[0]), c.allowed.end()) << l;
+        }
+    }
+}
+
+TEST_F(FullUci, IsreadyIsAnsweredWhileTheSearchGoesOn) {
+    e.send("position startpos");
+    e.mark();
+    e.send("go infinite");
+    ASSERT_TRUE(e.read_until_contains("info depth 4 ", 20000));
+    for (int i = 0; i < 3; i++) {
+        e.mark();
+        e.send("isready");
+        ASSERT_TRUE(e.wait_line("readyok")) << e.recent();
+        EXPECT_EQ(e.recent().find("bestmove"), std::string::npos);
+    }
+    e.mark();
+    e.send("stop");
+    ASSERT_TRUE(e.wait_line("bestmove"));
+    EXPECT_EQ(e.ask(""), "") << "one bestmove, no stray line";
+}
+
+// Pondering ignores the move time; ponderhit starts it.
+TEST_F(FullUci, PonderMovetimeStartsAtPonderhit) {
+    e.send("position startpos");
+    e.mark();
+    e.send("go ponder movetime 200");
+    long long seen = 0;  // search time of the latest info line read
+    ASSERT_TRUE(e.read_until(
+        [&](const std::string&) {
+            for (const std::string& l : lines_of(e.recent()))
+                if (starts_with(l, "info depth ")) seen = field(l, "time");
+            return seen >= 500;
+        },
+        60000))
+        << e.recent();
+    EXPECT_EQ(e.recent().find("bestmove"), std::string::npos);
+    e.send("ponderhit");
+    ASSERT_TRUE(e.wait_line("bestmove", 20000));
+    const search_lines r = split_search(e.recent());
+    EXPECT_GE(field(r.infos.back(), "time"), seen + 180);
+}
+
+TEST_F(FullUci, NoMoveAnswers0000) {
+    for (const char* fen : {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "k7/2Q5/1K6/8/8/8/8/8 b - - 0 1"}) {
+        e.send(std::string("position fen ") + fen);
+        EXPECT_TRUE(e.send_and_wait_line("go depth 3", "bestmove 0000 ")) << fen << "\n" << e.recent();
+    }
+}
+
+// A session of what GUIs and scripts send gets only lines a UCI client knows.
+TEST_F(FullUci, OnlyStandardLines) {
+    const char* const session[] = {
+        "setoption name Hash value 32", "ucinewgame",
+        "position startpos moves e2e4", "go wtime 3000 btime 3000 winc 100 binc 100 movestogo 30",
+        "position startpos moves e2e4 e7e5", "go depth 4",
+        "position startpos moves e2e4 e7e5 g1f3", "go nodes 5000",
+        "position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go movetime 50",
+    };
+    std::string said;
+    for (const char* line : session) {
+        e.mark();
+        e.send(line);
+        if (starts_with(line, "go")) EXPECT_TRUE(e.wait_line("bestmove", 30000)) << line;
+        else said += e.ask("");
+        said += e.recent();
+    }
+    static const std::regex standard("^(info (depth|nodes|string) .*|bestmove .*|readyok)$");
+    for (const std::string& l : lines_of(said)) EXPECT_TRUE(std::regex_match(l, standard)) << "[" << l << "]";
+}
+
+// Clear Hash in either mode: the same search again searches the same tree.
+TEST(ClearHash, RepeatsASearchInEitherMode) {
+    for (const bool full : {false, true}) {
+        engine_process e;
+        ASSERT_TRUE(e.send_and_wait("uci", "uciok\n"));
+        if (full) e.send("setoption name Full UCI value true");
+        std::vector<long long> counts;
+        for (int run = 0; run < 3; run++) {
+            if (run == 2) e.send("setoption name Clear Hash");
+            e.send("position startpos moves d2d4 d7d5");
+            e.mark();
+            e.send("go depth 7 wtime 100000000 btime 100000000");
+            ASSERT_TRUE(e.wait_line("bestmove", 60000));
+            counts.push_back(field(split_search(e.recent()).infos.back(), "nodes"));
+        }
+        EXPECT_NE(counts[1], counts[0]) << "the table helped the second search";
+        EXPECT_EQ(counts[2], counts[0]) << (full ? "Full UCI" : "old mode");
+    }
+}
+
+// ---- without Full UCI: the word when a go will not be honoured ----
+
+TEST(UnhonouredGo, SaysSoInOneLine) {
+    struct warning_case {
+        const char* go;
+        const char* said;  // the info string line, or "" for none
+    };
+    const char* const fix = "; setoption name Full UCI value true honours ";
+    const std::string none;
+    const warning_case cases[] = {
+        {"go depth 2", "info string without wtime or btime this search has 0 ms, what an earlier go left"},
+        {"go movetime 1000 wtime 5000 btime 5000", "info string movetime is not honoured"},
+        {"go nodes 100 mate 2 wtime 5000 btime 5000", "info string nodes and mate are not honoured"},
+        {"go searchmoves e2e4 nodes 9 movetime 5 depth 2 wtime 5000 btime 5000",
+         "info string movetime, nodes and searchmoves are not honoured"},
+        {"go depth 2 wtime 5000 btime 5000", ""},
+        {"go movetime 30",
+         "info string movetime is not honoured; without wtime or btime this search has 0 ms, what an earlier go "
+         "left"},
+    };
+    for (const warning_case& c : cases) {
+        engine_process e;
+        ASSERT_TRUE(e.send_and_wait("uci", "uciok\n"));
+        e.send("position startpos");
+        ASSERT_TRUE(e.send_and_wait_line(c.go, "bestmove", 30000)) << c.go;
+        const search_lines r = split_search(e.recent());
+        std::string warning;
+        for (const std::string& l : r.other)
+            if (starts_with(l, "info string ")) warning = l;
+        if (!*c.said) {
+            EXPECT_EQ(warning, none) << c.go;
+            continue;
+        }
+        const std::string said = c.said;
+        const std::string what = said.find("not honoured") == std::string::npos ? "go without a clock"
+                                 : said.find(" are ") != std::string::npos ? "them"
+                                                                            : "it";
+        EXPECT_EQ(warning, said + fix + what) << c.go;
+    }
+}
+
+TEST(UnhonouredGo, ConsoleModeIsUnchanged) {
+    engine_process e;
+    e.send("position startpos");
+    ASSERT_TRUE(e.send_and_wait_line("go movetime 500 depth 1", "bestmove", 30000));
+    EXPECT_EQ(e.recent().find("info string"), std::string::npos) << e.recent();
+}
+
+// ---- the command line ----
+
+namespace {
+
+// Runs the engine with arguments and no input; stdout and exit status.
+engine_run run_with_args(const std::string& args) {
+    const char* engine = getenv("VELMOR_ENGINE") ? getenv("VELMOR_ENGINE") : VELMOR_BINARY;
+    const char* wrapper = getenv("VELMOR_ENGINE_WRAPPER");
+    const std::string command =
+        (wrapper && *wrapper ? std::string(wrapper) + " " : std::string()) + engine + " " + args + " </dev/null";
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return {"", -1};
+    std::string out;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    const int status = pclose(p);
+    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+}  // namespace
+
+TEST(CommandLine, VersionHelpAndIgnoredArguments) {
+    engine_run r = run_with_args("--version");
+    EXPECT_EQ(r.output, "Velmor 0.5.1\n");
+    EXPECT_EQ(r.status, 0);
+    r = run_with_args("--help");
+    EXPECT_NE(r.output.find("velmor bench"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("man velmor"), std::string::npos) << r.output;
+    EXPECT_EQ(r.status, 0);
+    r = run_with_args("--frobnicate");  // an engine reading commands, as without arguments
+    EXPECT_EQ(r.output, banner);
+    EXPECT_EQ(r.status, 1);
+}
+
+// What a distributed tester reads: the last line "N nodes M nps", N the same
+// every run and a signature of the search (it changes with any change of it).
+TEST(CommandLine, BenchCountsTheSameNodesEveryRun) {
+    static const std::regex last("(\\d+) nodes (\\d+) nps");
+    std::vector<std::string> counts;
+    for (int run = 0; run < 2; run++) {
+        const engine_run r = run_with_args("bench 5");
+        EXPECT_EQ(r.status, 0);
+        const std::vector<std::string> l = lines_of(r.output);
+        ASSERT_EQ(l.size(), (size_t)bench_count + 1) << r.output;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(l.back(), m, last)) << l.back();
+        counts.push_back(m[1]);
+    }
+    EXPECT_EQ(counts[0], counts[1]);
+    EXPECT_EQ(counts[0], "140996");
+}
+
+// ---- the clock of a standalone go ----
+
+struct clock_case {
+    int64_t time, inc;
+    int movestogo, overhead;
+};
+
+// Over a grid of clocks: the soft limit within the hard one, and the hard one
+// within what the clock leaves after the overhead: half of it, or three
+// quarters on the last move before a control.
+TEST(FullUciClock, NeverSpendsWhatItMayNotSpare) {
+    start_engine();
+    reset_engine();
+    for (int64_t time : {0, 5, 30, 100, 500, 1000, 10000, 60000, 180000, 3600000})
+        for (int64_t inc : {0, 10, 100, 1000, 2000})
+            for (int to_go : {0, 1, 2, 10, 40})
+                for (int overhead : {0, 10, 100, 5000}) {
+                    move_overhead = overhead;
+                    search_flags = 0;
+                    limits = {};
+                    const uint32_t before = get_ms();
+                    allocate_full_uci_time({time, inc, -1, to_go});
+                    const int64_t hard = (int32_t)(stop_time - before);
+                    const int64_t soft = (int32_t)(limits.soft_time - before);
+                    const int64_t left = std::max<int64_t>(time - 2 * overhead, 0);
+                    const int64_t cap = to_go == 1 ? left * 3 / 4 : left / 2;
+                    EXPECT_LE(hard, cap + 2) << time << "+" << inc << " to go " << to_go << " overhead " << overhead;
+                    if (limits.soft) {
+                        EXPECT_LE(soft, hard + 2);
+                    }
+                    EXPECT_FALSE(search_flags & untimed_flag);
+                }
+    move_overhead = default_move_overhead;
+}
+
+TEST(FullUciClock, MovetimeLessTheOverheadAndNoClockAtAll) {
+    start_engine();
+    reset_engine();
+    search_flags = 0;
+    const uint32_t before = get_ms();
+    allocate_full_uci_time({-1, 0, 1000, 0});
+    EXPECT_NEAR((int32_t)(stop_time - before), 1000 - default_move_overhead, 2);
+    EXPECT_FALSE(limits.soft);
+    allocate_full_uci_time({-1, 0, -1, 0});
+    EXPECT_TRUE(search_flags & untimed_flag);
+}
+
+// The increment is spent, not left on the clock.
+TEST(FullUciClock, IncrementsAddToTheShare) {
+    start_engine();
+    reset_engine();
+    int64_t soft[2];
+    for (int with_inc = 0; with_inc < 2; with_inc++) {
+        const uint32_t before = get_ms();
+        allocate_full_uci_time({180000, with_inc ? 2000 : 0, -1, 0});
+        soft[with_inc] = (int32_t)(limits.soft_time - before);
+    }
+    EXPECT_GE(soft[1], soft[0] + 1400);
+}

@@ -99,7 +99,7 @@ const sortRows = (rows) => rows.sort((a, b) => clockRank(a.clock) - clockRank(b.
 
 const inside = (st) => st.score >= 0.4 && st.score <= 0.6;
 const fmtRating = (x) => (x === Infinity || x === -Infinity ? fmtElo(x) : Number.isNaN(x) ? '-' : String(Math.round(x)));
-const fmtInterval = (m, fmt) => (m ? `${fmt(m.rating)} [${fmt(m.lo)}, ${fmt(m.hi)}]` : '-');
+const fmtInterval = (m, fmt) => (m && !Number.isNaN(m.rating) ? `${fmt(m.rating)} [${fmt(m.lo)}, ${fmt(m.hi)}]` : '-');
 
 // Everything the report shows: { rows, levels, clocks, engines, opponents }.
 function calibrate(games) {
@@ -141,7 +141,7 @@ function clockNotes(c) {
       const mean = off.reduce((a, x) => a + x, 0) / off.length;
       const worst = rated[off.map(Math.abs).indexOf(Math.max(...off.map(Math.abs)))];
       parts.push(`measured minus label ${fmtElo(Math.min(...off))} to ${fmtElo(Math.max(...off))} over ${off.length} levels ` +
-        `(mean ${fmtElo(mean)}; largest at ${worst.level}: ${fmtRating(worst.measured.rating)})`);
+        `(mean ${fmtElo(mean)}; furthest: level ${worst.level}, measured ${fmtRating(worst.measured.rating)})`);
     }
     const anchored = c.rows.filter((r) => r.clock === clock && r.self);
     if (anchored.length) {
@@ -170,8 +170,8 @@ function markdown(c, sources) {
 // Measured rating against label, a bar for each interval, the line where
 // they agree, one colour per clock.
 function svgPlot(c) {
-  const [W, H, L, R, T, B] = [640, 520, 70, 20, 40, 50]; // size, then the margins left, right, top, bottom
-  const pts = c.levels.filter((l) => l.measured);
+  const [W, H, L, R, T, B] = [720, 520, 70, 100, 40, 50]; // size, then the margins left, right, top, bottom
+  const pts = c.levels.filter((l) => l.measured && !Number.isNaN(l.measured.rating));
   const values = pts.flatMap((p) => [p.measured.lo, p.measured.rating, p.measured.hi]).concat(c.levels.map((l) => l.level))
     .filter(Number.isFinite);
   const lo = Math.floor((Math.min(...values) - 100) / 200) * 200;
@@ -182,7 +182,7 @@ function svgPlot(c) {
   const f = (v) => v.toFixed(1);
   const out = [`<svg xmlns="http://www.w3.org/2000/svg" width="${W}" height="${H}" viewBox="0 0 ${W} ${H}" font-family="sans-serif" font-size="12">`,
     `<rect width="${W}" height="${H}" fill="#fff"/>`,
-    `<text x="${W / 2}" y="20" text-anchor="middle" font-size="14">Velmor: measured rating against its UCI_Elo label (95% intervals)</text>`,
+    `<text x="${(L + W - R) / 2}" y="20" text-anchor="middle" font-size="14">Velmor: measured rating against its UCI_Elo label (95% intervals)</text>`,
     `<rect x="${L}" y="${T}" width="${W - L - R}" height="${H - T - B}" fill="none" stroke="#999"/>`];
   for (let v = lo; v <= hi; v += 200) {
     out.push(`<line x1="${f(px(v))}" y1="${T}" x2="${f(px(v))}" y2="${H - B}" stroke="#eee"/>`,
@@ -201,8 +201,8 @@ function svgPlot(c) {
       if (Number.isFinite(p.measured.rating)) g.push(`<circle cx="${x}" cy="${f(py(p.measured.rating))}" r="3.5"/>`);
     }
     g.push('</g>');
-    out.push(...g, `<circle cx="${L + 16}" cy="${T + 16 + i * 18}" r="4" fill="${col}"/>`,
-      `<text x="${L + 26}" y="${T + 20 + i * 18}">${esc(clock)}</text>`);
+    out.push(...g, `<circle cx="${W - R + 16}" cy="${T + 16 + i * 18}" r="4" fill="${col}"/>`,
+      `<text x="${W - R + 26}" y="${T + 20 + i * 18}">${esc(clock)}</text>`);
   });
   out.push(`<text x="${(L + W - R) / 2}" y="${H - 12}" text-anchor="middle">label (UCI_Elo)</text>`,
     `<text transform="translate(18 ${(T + H - B) / 2}) rotate(-90)" text-anchor="middle">measured rating</text>`, '</svg>');

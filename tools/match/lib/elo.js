@@ -45,6 +45,7 @@ function addEstimates(a, b) {
 }
 
 function fmtElo(x) {
+  if (Number.isNaN(x)) return '-'; // infinities that cancel
   if (x === Infinity) return '+inf';
   if (x === -Infinity) return '-inf';
   const r = Math.round(x);

@@ -2,7 +2,7 @@
 // Time controls and match plans: what each group of games ("leg") is played
 // at and against whom.
 
-const { optionList, mergeOptions, limitOptions, optionsLabel } = require('./options');
+const { optionList, mergeOptions, limitOptions, optionsLabel, levelOf } = require('./options');
 
 // "BASE+INC" in seconds (10+0.1), or "MOVES/BASE[+INC]" for a clock that
 // gets BASE again every MOVES moves (40/4). Returns { baseMs, incMs,
@@ -140,12 +140,13 @@ function tableOrder(legs) {
     seen.add(key);
   }
   const clocks = [...new Set(legs.filter((l) => !l.depth).sort((a, b) => tcSize(a.tc) - tcSize(b.tc)).map((l) => l.clockTag))];
-  // Rows that differ only in Velmor's options, each against the one without
-  // (or the first of them): { opp, tc, ref, options } in table order.
+  // Rows that differ only in Velmor's options, its level aside, each against
+  // the one without (or the first of them): { opp, tc, ref, options } in
+  // table order.
   const comparisons = [];
   const groups = new Map();
   for (const l of sorted) {
-    const key = `${l.oppLabel}\u0000${l.baseLabel}`;
+    const key = `${l.oppLabel}\u0000${l.baseLabel}\u0000${levelOf(l.engineOptions)}`;
     if (!groups.has(key)) groups.set(key, []);
     if (!groups.get(key).some((x) => x.tcLabel === l.tcLabel)) groups.get(key).push(l);
   }

@@ -63,6 +63,10 @@ test('legs carry Velmor\'s own options and levels into their labels; Velmor can 
   const self = legs[4];
   assert.deepStrictEqual([self.self, self.path, legs[0].self], [true, null, false]);
   assert.deepStrictEqual(self.options, [['Full UCI', 'true'], ['UCI_LimitStrength', 'true'], ['UCI_Elo', '1400'], ['MultiPV', '1']]);
+  // only legs that differ in an option other than the level are compared
+  const twin = { opponent: 'velmor', tc: '10+0.1', level: 1200, elo: 1400, games: 2 };
+  assert.deepStrictEqual(tableOrder(legs.concat(planLegs({ ...plan, legs: [twin] }))).comparisons.map((c) => [c.opp, c.tc, c.ref]),
+    [['sf@2000', '3+2 Full UCI, Move Overhead 30', '3+2']]);
   // --levels keeps the legs at those levels and plays the templates at them
   assert.deepStrictEqual(planLegs(plan, { levels: [1000, 1800] }).map((l) => `${l.oppLabel} ${l.tcLabel}`),
     ['sf@1800 10+0.1 UCI_Elo 1800', 'velmor@1400 10+0.1 UCI_Elo 1000']);

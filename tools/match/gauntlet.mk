@@ -58,6 +58,7 @@ calibrate: release match-deps
 calibrate-report: match-deps
 	cd $(MATCH_DIR) && node calibrate_report.js --out $(CALIBRATE_OUT) $(CALIBRATE_OUT)
 
-# The same, and the table into tools/match/README.md.
+# The same, the table into tools/match/README.md and the plot beside it.
 calibrate-readme: match-deps
 	cd $(MATCH_DIR) && node calibrate_report.js --out $(CALIBRATE_OUT) --readme $(MATCH_DIR)/README.md $(CALIBRATE_OUT)
+	cp $(CALIBRATE_OUT)/calibration.svg $(MATCH_DIR)/calibration.svg

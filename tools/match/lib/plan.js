@@ -159,4 +159,4 @@ function tableOrder(legs) {
   return { rows, clocks, comparisons };
 }
 
-module.exports = { parseTc, tcTag, tcSize, scaleGames, planLegs, labelLeg, tableOrder, SELF };
+module.exports = { parseTc, tcTag, tcSize, scaleGames, planLegs, labelLeg, tableOrder };

@@ -1,10 +1,7 @@
 # The Windows engine, cross-compiled with Debian's mingw-w64, and its checks
-# under wine. Included from the top-level Makefile (JOBS comes from there;
-# match-windows uses the match runner's variables from tools/match/match.mk).
-#
-#   make windows         build/windows/velmor.exe: one static exe, no DLL beside it
-#   make test-windows    the end-to-end suites, signature and perft through wine
-#   make match-windows   a short match through wine against stockfish
+# under wine (tools/windows/README.md). Included from the top-level Makefile
+# (JOBS, NEED and the release build come from there; match-windows uses the
+# match runner's variables from tools/match/match.mk).
 
 WINDOWS_DIR := build/windows
 WINDOWS_EXE := $(WINDOWS_DIR)/velmor.exe
@@ -25,13 +22,16 @@ WINDOWS_MATCH_RUN = cd $(MATCH_DIR) && node match.js --engine $(CURDIR)/tools/wi
 
 .PHONY: windows windows-tools windows-wine test-windows match-windows
 
+NEED_WINDOWS := x86_64-w64-mingw32-g++:g++-mingw-w64-x86-64
+NEED_WINE := wine:wine wine64,/usr/lib/wine/wine64:wine64
+
 windows-tools:
-	@tools/check-deps.sh windows
+	@$(NEED) --for windows $(NEED_WINDOWS)
 
 windows-wine:
-	@tools/check-deps.sh windows-wine
+	@$(NEED) --for windows $(NEED_WINE)
 
-windows: windows-tools
+windows: windows-tools ## build/windows/velmor.exe: one static exe, no DLL beside it
 	@cmake -S . -B $(WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DVELMOR_TESTS=OFF -DVELMOR_BENCH=OFF >/dev/null
 	@cmake --build $(WINDOWS_DIR) -j $(JOBS) >$(WINDOWS_DIR)/build.log 2>&1 || \
@@ -41,11 +41,12 @@ windows: windows-tools
 	if [ -n "$$other" ]; then echo "windows: $(WINDOWS_EXE) needs DLLs beside it:" $$other >&2; exit 1; fi; \
 	echo "windows: $(WINDOWS_EXE), imports only" $$dlls
 
-test-windows: deps windows windows-wine
-	@JOBS=$(JOBS) WINDOWS_TESTS="$(WINDOWS_TESTS)" WINDOWS_PERFT_DEPTH=$(WINDOWS_PERFT_DEPTH) tools/windows/test.sh
+# The test programs of the release build start the exe through wine.
+test-windows: release windows windows-wine ## the end-to-end suites, signature and perft through velmor.exe under wine
+	@WINDOWS_TESTS="$(WINDOWS_TESTS)" WINDOWS_PERFT_DEPTH=$(WINDOWS_PERFT_DEPTH) tools/windows/test.sh
 
 # Both parts run even when one fails; any fault fails the target.
-match-windows: windows windows-wine match-deps
+match-windows: windows windows-wine match-deps ## a short match through wine against stockfish
 	@tools/windows/wine-velmor.sh --prepare
 	@st=0; \
 	( $(WINDOWS_MATCH_RUN) --games $(WINDOWS_MATCH_GAMES) --tc $(WINDOWS_MATCH_TC) ) || st=1; \

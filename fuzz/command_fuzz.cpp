@@ -29,7 +29,10 @@
 //   - a perft depth from 4 to 50 becomes 3, and one from 3 to 50 becomes 2
 //     when a rough count of the moves of both sides says depth 3 would take
 //     seconds (deeper numbers still get their refusal);
-//   - setoption Hash values above 16 become 16.
+//   - setoption Hash values above 16 become 16;
+//   - with Full UCI on, a go line gets " nodes 3000" at its end: a go there
+//     may have no clock at all (a depth, a mate, nothing), and the node
+//     limit, the last one given, ends every search, whatever else it reads.
 // Numbers are cut only when they are too big: negative, missing and
 // malformed ones reach the engine as they are.
 //
@@ -198,6 +201,7 @@ bool tame_line(std::string& line) {
     if (max_depth > go_depth_cap) max_depth = go_depth_cap;
     if (time_left > clock_cap) time_left = clock_cap;
     if (word_is(w.word, "go")) {
+        if (full_uci) line += " nodes 3000";
         defuse_go_word(line, "ponder");
         defuse_go_word(line, "infinite");
         cap_go_number(line, "depth", go_depth_cap);

@@ -26,6 +26,9 @@
 //     that allocation; a refused position allocates nothing;
 // after every setoption: the table has its old size or 4 to 256 MB, and its
 // last slot can be written.
+// With Full UCI on (the fuzzer may set it), a go stands alone instead: it
+// leaves the old mode's clock, move count and depth as they were, clears its
+// own limits and flags, and never searches past a node limit it was given.
 //
 // Every input starts from reset_engine(), with the input buffer drained.
 // VELMOR_FUZZ_ECHO=1 prints each line on standard error and keeps the
@@ -119,10 +122,46 @@ std::string cap_hash_value(std::string line) {
     return line;
 }
 
+// The number after the last "nodes" word of a standalone go, 0 for none.
+int64_t node_limit_of(const std::string& line) {
+    int64_t limit = 0;
+    const char* p = go_arguments(line);
+    for (;;) {
+        while (is_blank(*p)) p++;
+        if (!*p) return limit;
+        const char* w = p;
+        while (*p && !is_blank(*p)) p++;
+        if (p - w == 5 && strncmp(w, "nodes", 5) == 0) {
+            while (is_blank(*p)) p++;
+            limit = strtoll(p, nullptr, 10);
+        }
+    }
+}
+
+void run_standalone_go(const std::string& line) {
+    const int64_t old_time_left = time_left, old_movestogo = movestogo, old_depth = max_depth;
+    const int64_t limit = limit_strength ? 0 : node_limit_of(line);
+    dispatch_copy(line);
+    drain_input();
+    if (search_flags) fail(line, "a standalone go left search flags behind");
+    if (limits.nodes || limits.node_bias || limits.mate || limits.soft || limits.root_count || limits.lines)
+        fail(line, "a standalone go left its limits behind");
+    if (time_left != old_time_left || movestogo != old_movestogo || max_depth != old_depth)
+        fail(line, "a standalone go changed the carried clock or depth");
+    if (limit > 0) {
+        const int64_t interval = poll_mask + 1, bias = (interval - limit % interval) % interval;
+        if (nodes - bias > limit) fail(line, "searched past its node limit");
+    }
+}
+
 void run_go(const std::string& line, const std::string& during) {
     // what the GUI sent during the search, and the stop that ends it
     const std::string pending = during + "stop\n";
     if (write(stdin_writer, pending.data(), pending.size()) != (ssize_t)pending.size()) abort();
+    if (full_uci) {
+        run_standalone_go(line);
+        return;
+    }
 
     const int64_t clock = clock_for(line, time_left);
     const bool refused = position_unplayable() != nullptr;

@@ -46,35 +46,14 @@ probe_toolchain() {
   return $rc
 }
 
-install_toolchain() {
-  [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1 || return 1
-  export DEBIAN_FRONTEND=noninteractive
-  echo "fuzz: installing clang and its sanitizer and libFuzzer runtime"
-  apt-get update -qq </dev/null >/dev/null 2>&1
-  command -v clang++ >/dev/null 2>&1 || apt-get install -y -qq clang </dev/null >/dev/null 2>&1
-  command -v clang++ >/dev/null 2>&1 || return 1
-  local major
-  major=$(clang++ -dumpversion 2>/dev/null | cut -d. -f1)
-  # the runtime is libclang-rt-N-dev from clang 14 on, libclang-common-N-dev before
-  apt-get install -y -qq "libclang-rt-$major-dev" </dev/null >/dev/null 2>&1 ||
-    apt-get install -y -qq "libclang-common-$major-dev" </dev/null >/dev/null 2>&1
-  command -v cmake >/dev/null 2>&1 || apt-get install -y -qq cmake make </dev/null >/dev/null 2>&1
-  return 0
-}
-
+"$top/tools/need.sh" --for fuzz clang++:clang cmake:cmake || exit 1
 if ! probe_toolchain; then
-  install_toolchain
-  if ! probe_toolchain; then
-    major=$(clang++ -dumpversion 2>/dev/null | cut -d. -f1)
-    echo "fuzz: clang++ cannot link -fsanitize=fuzzer,address,undefined here." >&2
-    echo "fuzz: install clang and its runtime, for example:" >&2
-    echo "fuzz:   apt-get install clang libclang-rt-${major:-14}-dev" >&2
-    exit 1
-  fi
-fi
-if ! command -v cmake >/dev/null 2>&1; then
-  echo "fuzz: cmake is needed (apt-get install cmake)" >&2
-  exit 1
+  # the runtime is libclang-rt-N-dev from clang 14 on, libclang-common-N-dev before
+  major=$(clang++ -dumpversion | cut -d. -f1)
+  runtime=libclang-rt-$major-dev
+  [ "$major" -ge 14 ] || runtime=libclang-common-$major-dev
+  "$top/tools/need.sh" --for fuzz "/usr/lib/llvm-$major/lib/clang/*/lib/*/libclang_rt.fuzzer*.a:$runtime" || exit 1
+  probe_toolchain || { echo "fuzz: clang++ cannot link -fsanitize=fuzzer,address,undefined here" >&2; exit 1; }
 fi
 
 mkdir -p "$build"
@@ -112,8 +91,12 @@ for name in "${targets[@]}"; do
   }
 done
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1:symbolize=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# the sanitizer settings of every run, and an abort on the first report, so
+# that libFuzzer keeps the input
+set -a
+. "$top/tools/sanitize.env"
+set +a
+export ASAN_OPTIONS=$ASAN_OPTIONS:abort_on_error=1 UBSAN_OPTIONS=$UBSAN_OPTIONS:halt_on_error=1
 
 status=0
 failed=()

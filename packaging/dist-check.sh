@@ -50,6 +50,16 @@ tar -xzf "$a/${files[0]}" -C "$work/tar" || fail "cannot unpack ${files[0]}"
 answer=$(printf 'uci\nquit\n' | "$work/tar/velmor-$version/velmor")
 grep -q "^id name Velmor $version " <<<"$answer" || fail "the tarball's engine does not answer uci"
 
+# the archives carry the users' guide; the zip's exe is stripped
+mkdir -p "$work/zip"
+unzip -q "$a/${files[1]}" -d "$work/zip" || fail "cannot unpack ${files[1]}"
+guide=$(sed "s/@VERSION@/$version/" "$work/a/packaging/README.txt")
+cmp -s <(printf '%s\n' "$guide") "$work/tar/velmor-$version/README.txt" || fail "the tarball's README.txt is not packaging/README.txt"
+cmp -s <(printf '%s\n' "$guide" | sed 's/$/\r/') "$work/zip/velmor-$version/README.txt" ||
+  fail "the zip's README.txt is not packaging/README.txt with CR LF line ends"
+! x86_64-w64-mingw32-objdump -h "$work/zip/velmor-$version/velmor.exe" | grep -q ' \.debug' || fail "velmor.exe in the zip has debug sections"
+echo "  both archives carry README.txt, and the zip's velmor.exe has no debug sections"
+
 # install and remove the package in a dpkg root of its own
 root=$(cd "$work" && pwd)/dpkg-root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # make dist: the release files in dist/.
-#   velmor-V-linux-x86_64.tar.gz    static engine, README.md, LICENSE, velmor.6
-#   velmor-V-windows-x86_64.zip     velmor.exe (from make windows), README.txt and
-#                                   LICENSE.txt with CR LF line ends
+#   velmor-V-linux-x86_64.tar.gz    static engine, README.txt, LICENSE, velmor.6
+#   velmor-V-windows-x86_64.zip     velmor.exe (from make windows, stripped),
+#                                   README.txt and LICENSE.txt with CR LF line ends
 #   velmor_V_amd64.deb              /usr/games/velmor, its man page, copyright
 #   SHA256SUMS
 # V is the contents of VERSION. The files are reproducible: every time stamp
@@ -52,13 +52,17 @@ stamp() { find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +; }
 
 strip --strip-all --remove-section=.comment -o "$stage/velmor" "$build/velmor"
 chmod 0755 "$stage/velmor"
+x86_64-w64-mingw32-strip --strip-all -o "$stage/velmor.exe" "$exe"
+chmod 0755 "$stage/velmor.exe"
+# the users' guide of both archives
+sed "s/@VERSION@/$version/" packaging/README.txt >"$stage/README.txt"
 
 # Linux tarball
 name=velmor-$version-linux-x86_64
 d=$stage/tar/velmor-$version
 mkdir -p "$d"
 put "$stage/velmor" "$d/velmor" 0755
-put README.md "$d/README.md" 0644
+put "$stage/README.txt" "$d/README.txt" 0644
 put LICENSE "$d/LICENSE" 0644
 put doc/velmor.6 "$d/velmor.6" 0644
 stamp "$stage/tar"
@@ -69,8 +73,8 @@ tar --sort=name --format=gnu --owner=0 --group=0 --numeric-owner --mtime="@$SOUR
 name=velmor-$version-windows-x86_64
 d=$stage/zip/velmor-$version
 mkdir -p "$d"
-put "$exe" "$d/velmor.exe" 0755
-crlf README.md "$d/README.txt"
+put "$stage/velmor.exe" "$d/velmor.exe" 0755
+crlf "$stage/README.txt" "$d/README.txt"
 crlf LICENSE "$d/LICENSE.txt"
 stamp "$stage/zip"
 (cd "$stage/zip" && find "velmor-$version" -type f | sort | zip -q -X -D -9 "$top/dist/$name.zip" -@)

@@ -1,8 +1,4 @@
 # Install and release packages; scripts in packaging/.
-#   make install [PREFIX=/usr/local] [DESTDIR=...] [BINDIR=$(PREFIX)/bin]
-#   make uninstall                  the same variables
-#   make dist                       dist/: Linux tarball, Windows zip, .deb, SHA256SUMS
-#   make dist-check                 make dist in two fresh clones of HEAD; the files must match
 PREFIX ?= /usr/local
 BINDIR ?= $(PREFIX)/bin
 MANDIR ?= $(PREFIX)/share/man
@@ -12,16 +8,19 @@ PACKAGING_ENV = PREFIX='$(PREFIX)' BINDIR='$(BINDIR)' MANDIR='$(MANDIR)' DESTDIR
 
 .PHONY: install uninstall dist dist-check
 
-install: engine
+NEED_DIST := $(NEED_ENGINE) zip:zip dpkg-deb:dpkg lintian:lintian strip:binutils
+
+install: engine ## the engine and its man page under PREFIX (/usr/local), DESTDIR, BINDIR
 	@$(PACKAGING_ENV) $(PACKAGING_DIR)/install.sh install build/release/velmor doc/velmor.6
 
-uninstall:
+uninstall: ## take away what make install put there (the same variables)
 	@$(PACKAGING_ENV) $(PACKAGING_DIR)/install.sh uninstall
 
-dist:
-	@tools/check-deps.sh dist
+dist: ## dist/: the Linux tarball, the Windows zip, the .deb and SHA256SUMS
+	@$(NEED) --for dist $(NEED_DIST)
 	@$(MAKE) --no-print-directory windows
 	@JOBS=$(JOBS) $(PACKAGING_DIR)/dist.sh
 
-dist-check:
+dist-check: ## make dist in two fresh clones of HEAD: the files must be byte-identical
+	@$(NEED) --for dist-check unzip:unzip
 	@JOBS=$(JOBS) $(PACKAGING_DIR)/dist-check.sh

@@ -74,6 +74,10 @@ function createServer({ enginePath, maxEngines = 4, extraHosts = [], log = () =>
     },
   });
 
+  // The http server's errors (a busy port) reach the socket server too: the
+  // one who listens reports them.
+  wss.on('error', () => {});
+
   wss.on('connection', (ws) => {
     const send = (msg) => {
       if (ws.readyState === ws.OPEN) ws.send(JSON.stringify(msg));
@@ -116,11 +120,37 @@ if (require.main === module) {
     process.exit(2);
   }
   if (!fs.existsSync(enginePath)) console.error(`studio: warning: no engine at ${enginePath}; the page will say so (run make release)`);
-  const { server } = createServer({ enginePath, maxEngines, extraHosts: [host], log: (m) => console.log(`studio: ${m}`) });
+  // One line that says what to do; --check only tries the port, for make.
+  const cannotListen = (err) => {
+    const other = port === 8080 ? 8081 : 8080;
+    if (err.code === 'EADDRINUSE') return `studio: port ${port} on ${host} is in use (another Studio?): stop it, or choose another port, e.g. make studio PORT=${other}`;
+    if (err.code === 'EACCES') return `studio: no permission to listen on ${host}:${port}: choose a port above 1023, e.g. make studio PORT=${other}`;
+    return `studio: cannot listen on ${host}:${port}: ${err.message}`;
+  };
+  if (process.argv[2] === '--check') {
+    const probe = http.createServer();
+    probe.on('error', (err) => {
+      console.log(cannotListen(err));
+      process.exit(1);
+    });
+    probe.listen(port, host, () => probe.close());
+    return;
+  }
+  const { server, sessions } = createServer({ enginePath, maxEngines, extraHosts: [host], log: (m) => console.log(`studio: ${m}`) });
   server.on('error', (err) => {
-    console.error(`studio: cannot listen on ${host}:${port}: ${err.message}`);
+    console.error(cannotListen(err));
     process.exit(1);
   });
+  // Ctrl-C and kill end the engines and the server, and that is a normal end.
+  const stop = () => {
+    for (const session of sessions) session.close();
+    server.close();
+    server.closeAllConnections();
+    console.log('studio: stopped');
+    setTimeout(() => process.exit(0), 100);
+  };
+  process.once('SIGINT', stop);
+  process.once('SIGTERM', stop);
   server.listen(port, host, () => {
     const a = server.address();
     const shown = a.family === 'IPv6' ? `[${a.address}]` : a.address;

@@ -5,15 +5,15 @@
 #                            on 127.0.0.1:8080 (PORT=... and HOST=... to change)
 #   make test-studio         unit tests, then the browser tests (headless chromium)
 #
-# The browser tests write their screenshot to $(STUDIO_SCREENSHOT) when it is
-# set (a path relative to studio/); `make test-studio STUDIO_SCREENSHOT=docs/screenshot.png`
-# refreshes the README's picture.
+# The browser tests write their screenshots (analysis.png, review.png) to the
+# folder $(STUDIO_SCREENSHOTS) when it is set (relative to studio/);
+# `make test-studio STUDIO_SCREENSHOTS=docs` refreshes the README's pictures.
 
 STUDIO_DIR := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
 PORT ?= 8080
 # HOST only from the command line: shells set it to the machine's name.
 STUDIO_HOST := $(if $(filter command line,$(origin HOST)),$(HOST),127.0.0.1)
-STUDIO_SCREENSHOT ?=
+STUDIO_SCREENSHOTS ?=
 
 .PHONY: studio test-studio studio-deps studio-tools studio-browser
 
@@ -34,15 +34,14 @@ studio-deps: studio-tools $(STUDIO_DIR)/node_modules/.installed
 # Debian's chromium for the browser tests; never a downloaded browser. Where it
 # cannot be installed the browser tests skip with one line.
 studio-browser:
-	@if ! command -v chromium >/dev/null 2>&1 && [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then \
-	  echo "studio: installing chromium for the browser tests"; \
-	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq chromium >/dev/null \
-	    || echo "studio: could not install chromium" >&2; \
-	fi
+	@$(call match_install,studio,chromium:chromium) || echo "studio: no chromium: the browser tests will skip" >&2
 
-studio: engine studio-deps
-	@cd $(STUDIO_DIR) && PORT=$(PORT) HOST=$(STUDIO_HOST) node server.js
+# A busy port is one line: the port is tried when make expands the recipe, and
+# $(error) stops make with that line alone. The server replaces the shell (exec),
+# so that Ctrl-C ends it, and make, without an error.
+studio: engine studio-deps ## Velmor Studio: play, analyse and review with the engine at http://127.0.0.1:8080/ (PORT, HOST)
+	@$(eval studio_busy := $(shell cd $(STUDIO_DIR) && PORT=$(PORT) HOST=$(STUDIO_HOST) node server.js --check))$(if $(studio_busy),$(error $(studio_busy)))cd $(STUDIO_DIR) && PORT=$(PORT) HOST=$(STUDIO_HOST) exec node server.js
 
-test-studio: engine studio-deps studio-browser
+test-studio: engine studio-deps studio-browser ## the studio's unit tests and its browser tests (headless chromium)
 	cd $(STUDIO_DIR) && node --test test/unit/*.test.js
-	cd $(STUDIO_DIR) && STUDIO_SCREENSHOT=$(STUDIO_SCREENSHOT) node --test test/e2e/*.test.js
+	cd $(STUDIO_DIR) && STUDIO_SCREENSHOTS=$(STUDIO_SCREENSHOTS) node --test test/e2e/*.test.js

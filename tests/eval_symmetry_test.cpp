@@ -112,7 +112,7 @@ std::vector<std::string> random_walk(const char* fen, int length, std::mt19937& 
 
 }  // namespace
 
-TEST(EvalSymmetry, BenchPositionsAndRandomPlay) {
+TEST(Eval, SymmetryOfBenchPositionsAndRandomPlay) {
     std::mt19937 rng(20240611);
     for (const char* fen : bench_positions) {
         expect_mirrored(fen);
@@ -124,7 +124,7 @@ TEST(EvalSymmetry, BenchPositionsAndRandomPlay) {
 // Positions for what random play rarely reaches: kings on b1 and b8 (the one
 // table square that is not mirrored), promoted material above 8460, rooks on
 // the seventh, passed pawns with the king term, e.p. squares.
-TEST(EvalSymmetry, ChosenPositions) {
+TEST(Eval, SymmetryOfChosenPositions) {
     const char* fens[] = {
         "1k1r3r/ppp2ppp/2n1bn2/2b1p3/2B1P3/2N1BN2/PPP2PPP/1K1R3R w - - 4 10",
         "1k1r3r/ppp2ppp/2n1bn2/2b1p3/2B1P3/2N1BN2/PPP2PPP/2KR3R b - - 4 10",

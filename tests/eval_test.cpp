@@ -45,7 +45,7 @@ int middle_game_terms(const char* fen, int colour) {
 
 // ---------------------------------------------------------------- scores
 
-TEST(EvalScore, WorkedPositions) {
+TEST(Eval, ScoreWorkedPositions) {
     struct row {
         const char* fen;
         int material, score, mg0, mg1, eg0, eg1;
@@ -95,7 +95,7 @@ TEST(EvalScore, WorkedPositions) {
 // bishop mobility (0 -> 5 squares), +10 centre (d5, f5), -18 shelter (e2 gone);
 // the pawn's end-game table gives +8 (-8 -> 0), and the end game has neither
 // centre nor shelter.
-TEST(EvalScore, OpeningPawnMoveBreakdown) {
+TEST(Eval, ScoreOpeningPawnMoveBreakdown) {
     eval_state start = eval_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1");
     eval_state e4 = eval_fen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
     EXPECT_EQ(e4.mg[0] - start.mg[0], 25 + 30 + 10 - 18);
@@ -111,7 +111,7 @@ TEST(EvalScore, OpeningPawnMoveBreakdown) {
     EXPECT_EQ(shut_e4.mg[0] - shut.mg[0], 25 + 10 - 18);
 }
 
-TEST(EvalScore, DrawnMaterial) {
+TEST(Eval, ScoreDrawnMaterial) {
     struct row {
         const char* fen;
         bool drawn;
@@ -141,7 +141,7 @@ TEST(EvalScore, DrawnMaterial) {
 // White's pawn terms at material 2730, where the passed-pawn king term and the
 // middle-game-only terms are all off. Kings e1/e8 (default tables; the white
 // king adds 10000 - 5 to mg, 10000 - 10 to eg).
-TEST(PawnStructure, WhiteAccumulators) {
+TEST(Eval, PawnStructureWhiteAccumulators) {
     struct row {
         const char* fen;
         int mg0, eg0;
@@ -176,7 +176,7 @@ TEST(PawnStructure, WhiteAccumulators) {
 
 // Terms seen as the difference of one colour's accumulators between two
 // positions that differ in nothing else that colour is scored on (material 2730).
-TEST(PawnStructure, Differences) {
+TEST(Eval, PawnStructureDifferences) {
     struct row {
         const char* with;
         const char* without;
@@ -207,7 +207,7 @@ TEST(PawnStructure, Differences) {
     }
 }
 
-TEST(PawnStructure, PassedPawnValue) {
+TEST(Eval, PawnStructurePassedPawnValue) {
     struct row {
         const char* fen;
         int material, colour;
@@ -252,7 +252,7 @@ TEST(PawnStructure, PassedPawnValue) {
 // White's accumulators for a few pieces against kings h1 and a8 (white king:
 // 10000 + 2 in mg, 10000 - 20 in eg). Below 2730, so no king safety or
 // development; kings h1 and a8 put white's pawns on the king-side table.
-TEST(PieceTerm, WhiteAccumulators) {
+TEST(Eval, PieceTermWhiteAccumulators) {
     struct row {
         const char* fen;
         int mg0, eg0;
@@ -305,7 +305,7 @@ TEST(PieceTerm, WhiteAccumulators) {
 
 // ---------------------------------------------------------------- middle-game-only terms
 
-TEST(MiddleGameTerms, KingSafetyAndDevelopment) {
+TEST(Eval, MiddleGameTermsKingSafetyAndDevelopment) {
     struct row {
         const char* fen;
         int terms, danger;
@@ -340,7 +340,7 @@ TEST(MiddleGameTerms, KingSafetyAndDevelopment) {
     }
 }
 
-TEST(MiddleGameTerms, NoneAtOrBelowEndgameMaterial) {
+TEST(Eval, MiddleGameTermsNoneAtOrBelowEndgameMaterial) {
     // the attacked king costs nothing at 2730: white scores as without the attackers
     eval_state attacked = eval_fen("4k3/8/8/8/7q/8/4rPPP/6K1 w - - 0 1", endgame_material);
     eval_state quiet = eval_fen("4k3/8/8/8/8/8/5PPP/6K1 w - - 0 1", endgame_material);
@@ -354,7 +354,7 @@ TEST(MiddleGameTerms, NoneAtOrBelowEndgameMaterial) {
 
 // ---------------------------------------------------------------- attack tables
 
-TEST(AttackTables, StartPosition) {
+TEST(Eval, AttackTablesStartPosition) {
     const uint8_t white[4][8] = {
         {0x00, 0x21, 0x41, 0x81, 0x41, 0x81, 0x21, 0x00},
         {0x21, 0x11, 0x41, 0xD4, 0xD4, 0x81, 0x11, 0x21},
@@ -416,7 +416,7 @@ std::vector<uint8_t> plain_attacks(int c) {
 // differs with queens entered before rooks, or the king first; then with a
 // bishop for a queen, where rooks before the minor pieces differ; and two
 // positions of play
-TEST(AttackTables, SameAsPlainWalk) {
+TEST(Eval, AttackTablesSameAsPlainWalk) {
     for (const char* fen :
          {"4R3/8/1k6/5K2/R6Q/2NP2N1/3N1N2/4R2Q w - - 0 1", "4r2q/3n1n2/2np2n1/r6q/5k2/1K6/8/4r3 b - - 0 1",
           "B3R3/8/1k6/5K2/R6Q/2NP2N1/3N1N2/4R3 w - - 0 1", "4r3/3n1n2/2np2n1/r6q/5k2/1K6/8/b3r3 b - - 0 1",
@@ -436,7 +436,7 @@ TEST(AttackTables, SameAsPlainWalk) {
 
 // ---------------------------------------------------------------- hung pieces
 
-TEST(HungValue, Figures) {
+TEST(Eval, HungValueFigures) {
     struct row {
         const char* fen;
         int colour, value;
@@ -483,7 +483,7 @@ void expect_other_plies_unchanged(const store_image& before, int except) {
 
 }  // namespace
 
-TEST(AttackTables, ChildEvaluationLeavesParentPair) {
+TEST(Eval, AttackTablesChildEvaluationLeavesParentPair) {
     set_position("r3k2r/pp1nbppp/2p1pn2/q2p4/2PP1B2/2N1PN2/PPQ2PPP/R3KB1R w KQkq - 0 9");
     std::vector<int> path;
     // walk a few plies in so the parent is not the first pair of the store
@@ -524,7 +524,7 @@ TEST(AttackTables, ChildEvaluationLeavesParentPair) {
 // Knights, rooks, a bishop, pawns and a king on the edges of one colour, a lone
 // king of the other: entries for targets off the board stay in the writer's own
 // margins, at the first and the last pair of the store.
-TEST(AttackTables, OffBoardTargetsStayInOwnMargins) {
+TEST(Eval, AttackTablesOffBoardTargetsStayInOwnMargins) {
     struct row {
         const char* fen;
         int lone, lone_king;

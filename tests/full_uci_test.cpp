@@ -53,7 +53,8 @@ std::vector<std::string> pv_of(const std::string& info) {
     return at == std::string::npos ? std::vector<std::string>{} : words(info.substr(at + 4));
 }
 
-class FullUci : public EngineSession {
+// An engine session with Full UCI on.
+class Protocol : public EngineSession {
 protected:
     void SetUp() override {
         EngineSession::SetUp();
@@ -75,7 +76,7 @@ const char* const mate_in_two = "position fen 7k/8/6K1/8/8/8/8/6Q1 w - - 0 1";
 
 }  // namespace
 
-TEST_F(FullUci, OptionAnswersAreSilentOrStandard) {
+TEST_F(Protocol, FullUciOptionAnswersAreSilentOrStandard) {
     struct answer_case {
         const char* line;
         const char* said;
@@ -97,7 +98,7 @@ TEST_F(FullUci, OptionAnswersAreSilentOrStandard) {
 
 // The old mode's limits do not reach a standalone go: neither an earlier
 // depth nor the clock an earlier go used.
-TEST_F(FullUci, EachGoStandsAlone) {
+TEST_F(Protocol, FullUciEachGoStandsAlone) {
     // at start-up the carried clock is 0, which stops a go at its first poll
     search_lines r = search("startpos", "depth 7");
     ASSERT_FALSE(r.infos.empty());
@@ -113,7 +114,7 @@ TEST_F(FullUci, EachGoStandsAlone) {
 
 // The move time less the overhead, searched whole: not cut short by an old
 // clock, not carried past it by pondering or an earlier depth.
-TEST_F(FullUci, MovetimeIsSearchedWhole) {
+TEST_F(Protocol, FullUciMovetimeIsSearchedWhole) {
     ASSERT_EQ(e.ask("setoption name Move Overhead value 50\n"), "");
     const search_lines r = search("startpos", "movetime 600");
     ASSERT_FALSE(r.infos.empty());
@@ -123,7 +124,7 @@ TEST_F(FullUci, MovetimeIsSearchedWhole) {
 
 // The node limit ends the search on exactly that count, and after
 // ucinewgame the same position searches the same tree, whatever came before.
-TEST_F(FullUci, NodesAreExactAndRepeatAfterUcinewgame) {
+TEST_F(Protocol, FullUciNodesAreExactAndRepeatAfterUcinewgame) {
     std::vector<std::string> runs;
     for (const char* before : {"", "startpos moves d2d4", "startpos moves g1f3 g8f6"}) {
         if (*before) search(before, "nodes 30000");
@@ -139,7 +140,7 @@ TEST_F(FullUci, NodesAreExactAndRepeatAfterUcinewgame) {
     EXPECT_EQ(runs[0], runs[2]);
 }
 
-TEST_F(FullUci, MateStopsOnceProven) {
+TEST_F(Protocol, FullUciMateStopsOnceProven) {
     e.send(mate_in_two);
     e.mark();
     e.send("go mate 2");
@@ -158,7 +159,7 @@ TEST_F(FullUci, MateStopsOnceProven) {
     EXPECT_TRUE(e.wait_line("bestmove"));
 }
 
-TEST_F(FullUci, SearchmovesLimitsTheRoot) {
+TEST_F(Protocol, FullUciSearchmovesLimitsTheRoot) {
     struct searchmoves_case {
         const char* moves;
         std::vector<std::string> allowed;  // empty: any move
@@ -181,7 +182,7 @@ TEST_F(FullUci, SearchmovesLimitsTheRoot) {
     }
 }
 
-TEST_F(FullUci, IsreadyIsAnsweredWhileTheSearchGoesOn) {
+TEST_F(Protocol, FullUciIsreadyIsAnsweredWhileTheSearchGoesOn) {
     e.send("position startpos");
     e.mark();
     e.send("go infinite");
@@ -199,7 +200,7 @@ TEST_F(FullUci, IsreadyIsAnsweredWhileTheSearchGoesOn) {
 }
 
 // Pondering ignores the move time; ponderhit starts it.
-TEST_F(FullUci, PonderMovetimeStartsAtPonderhit) {
+TEST_F(Protocol, FullUciPonderMovetimeStartsAtPonderhit) {
     e.send("position startpos");
     e.mark();
     e.send("go ponder movetime 200");
@@ -219,7 +220,7 @@ TEST_F(FullUci, PonderMovetimeStartsAtPonderhit) {
     EXPECT_GE(field(r.infos.back(), "time"), seen + 180);
 }
 
-TEST_F(FullUci, NoMoveAnswers0000) {
+TEST_F(Protocol, FullUciNoMoveAnswers0000) {
     for (const char* fen : {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "k7/2Q5/1K6/8/8/8/8/8 b - - 0 1"}) {
         e.send(std::string("position fen ") + fen);
         EXPECT_TRUE(e.send_and_wait_line("go depth 3", "bestmove 0000 ")) << fen << "\n" << e.recent();
@@ -227,7 +228,7 @@ TEST_F(FullUci, NoMoveAnswers0000) {
 }
 
 // A session of what GUIs and scripts send gets only lines a UCI client knows.
-TEST_F(FullUci, OnlyStandardLines) {
+TEST_F(Protocol, FullUciOnlyStandardLines) {
     const char* const session[] = {
         "setoption name Hash value 32", "ucinewgame",
         "position startpos moves e2e4", "go wtime 3000 btime 3000 winc 100 binc 100 movestogo 30",
@@ -248,7 +249,7 @@ TEST_F(FullUci, OnlyStandardLines) {
 }
 
 // Clear Hash in either mode: the same search again searches the same tree.
-TEST(ClearHash, RepeatsASearchInEitherMode) {
+TEST(ProtocolLifecycle, ClearHashRepeatsASearchInEitherMode) {
     for (const bool full : {false, true}) {
         engine_process e;
         ASSERT_TRUE(e.send_and_wait("uci", "uciok\n"));
@@ -269,7 +270,7 @@ TEST(ClearHash, RepeatsASearchInEitherMode) {
 
 // ---- without Full UCI: the word when a go will not be honoured ----
 
-TEST(UnhonouredGo, SaysSoInOneLine) {
+TEST(ProtocolLifecycle, UnhonouredGoSaysSoInOneLine) {
     struct warning_case {
         const char* go;
         const char* said;  // the info string line, or "" for none
@@ -308,7 +309,7 @@ TEST(UnhonouredGo, SaysSoInOneLine) {
     }
 }
 
-TEST(UnhonouredGo, ConsoleModeIsUnchanged) {
+TEST(ProtocolLifecycle, UnhonouredGoInConsoleModeSaysNothing) {
     engine_process e;
     e.send("position startpos");
     ASSERT_TRUE(e.send_and_wait_line("go movetime 500 depth 1", "bestmove", 30000));
@@ -336,9 +337,9 @@ engine_run run_with_args(const std::string& args) {
 
 }  // namespace
 
-TEST(CommandLine, VersionHelpAndIgnoredArguments) {
+TEST(ProtocolLifecycle, CommandLineVersionHelpAndIgnoredArguments) {
     engine_run r = run_with_args("--version");
-    EXPECT_EQ(r.output, "Velmor 0.5.1\n");
+    EXPECT_EQ(r.output, "Velmor " VELMOR_VERSION "\n");
     EXPECT_EQ(r.status, 0);
     r = run_with_args("--help");
     EXPECT_NE(r.output.find("velmor bench"), std::string::npos) << r.output;
@@ -351,7 +352,7 @@ TEST(CommandLine, VersionHelpAndIgnoredArguments) {
 
 // What a distributed tester reads: the last line "N nodes M nps", N the same
 // every run and a signature of the search (it changes with any change of it).
-TEST(CommandLine, BenchCountsTheSameNodesEveryRun) {
+TEST(ProtocolLifecycle, CommandLineBenchCountsTheSameNodesEveryRun) {
     static const std::regex last("(\\d+) nodes (\\d+) nps");
     std::vector<std::string> counts;
     for (int run = 0; run < 2; run++) {
@@ -377,7 +378,7 @@ struct clock_case {
 // Over a grid of clocks: the soft limit within the hard one, and the hard one
 // within what the clock leaves after the overhead: half of it, or three
 // quarters on the last move before a control.
-TEST(FullUciClock, NeverSpendsWhatItMayNotSpare) {
+TEST(Search, FullUciClockNeverSpendsWhatItMayNotSpare) {
     start_engine();
     reset_engine();
     for (int64_t time : {0, 5, 30, 100, 500, 1000, 10000, 60000, 180000, 3600000})
@@ -385,44 +386,37 @@ TEST(FullUciClock, NeverSpendsWhatItMayNotSpare) {
             for (int to_go : {0, 1, 2, 10, 40})
                 for (int overhead : {0, 10, 100, 5000}) {
                     move_overhead = overhead;
-                    search_flags = 0;
-                    limits = {};
-                    const uint32_t before = get_ms();
-                    allocate_full_uci_time({time, inc, -1, to_go});
-                    const int64_t hard = (int32_t)(stop_time - before);
-                    const int64_t soft = (int32_t)(limits.soft_time - before);
+                    int64_t soft, hard;
+                    full_uci_budget({time, inc, -1, to_go}, soft, hard);
                     const int64_t left = std::max<int64_t>(time - 2 * overhead, 0);
                     const int64_t cap = to_go == 1 ? left * 3 / 4 : left / 2;
-                    EXPECT_LE(hard, cap + 2) << time << "+" << inc << " to go " << to_go << " overhead " << overhead;
-                    if (limits.soft) {
-                        EXPECT_LE(soft, hard + 2);
-                    }
-                    EXPECT_FALSE(search_flags & untimed_flag);
+                    EXPECT_LE(hard, cap) << time << "+" << inc << " to go " << to_go << " overhead " << overhead;
+                    EXPECT_LE(soft, hard);
+                    EXPECT_GE(soft, 0);
                 }
     move_overhead = default_move_overhead;
 }
 
-TEST(FullUciClock, MovetimeLessTheOverheadAndNoClockAtAll) {
+TEST(Search, FullUciClockMovetimeLessTheOverheadAndNoClockAtAll) {
     start_engine();
     reset_engine();
+    int64_t soft, hard;
+    full_uci_budget({-1, 0, 1000, 0}, soft, hard);
+    EXPECT_EQ(hard, 1000 - default_move_overhead);
+    EXPECT_EQ(soft, hard);
+    full_uci_budget({-1, 0, 5, 0}, soft, hard);
+    EXPECT_EQ(hard, 0);
     search_flags = 0;
-    const uint32_t before = get_ms();
-    allocate_full_uci_time({-1, 0, 1000, 0});
-    EXPECT_NEAR((int32_t)(stop_time - before), 1000 - default_move_overhead, 2);
-    EXPECT_FALSE(limits.soft);
     allocate_full_uci_time({-1, 0, -1, 0});
     EXPECT_TRUE(search_flags & untimed_flag);
+    EXPECT_FALSE(limits.soft);
 }
 
 // The increment is spent, not left on the clock.
-TEST(FullUciClock, IncrementsAddToTheShare) {
+TEST(Search, FullUciClockIncrementsAddToTheShare) {
     start_engine();
     reset_engine();
-    int64_t soft[2];
-    for (int with_inc = 0; with_inc < 2; with_inc++) {
-        const uint32_t before = get_ms();
-        allocate_full_uci_time({180000, with_inc ? 2000 : 0, -1, 0});
-        soft[with_inc] = (int32_t)(limits.soft_time - before);
-    }
-    EXPECT_GE(soft[1], soft[0] + 1400);
+    int64_t soft[2], hard;
+    for (int with_inc = 0; with_inc < 2; with_inc++) full_uci_budget({180000, with_inc ? 2000 : 0, -1, 0}, soft[with_inc], hard);
+    EXPECT_EQ(soft[1], soft[0] + 1500);
 }

@@ -119,11 +119,13 @@ int group_in_evasions(int m) { return group_in_captures(m); }
     return ::testing::AssertionSuccess();
 }
 
+using MoveGen = EngineTest;
+
 }  // namespace
 
 // ---------------------------------------------------------------- geometry
 
-TEST_F(EngineTest, DeltaTableEntries) {
+TEST_F(MoveGen, DeltaTableEntries) {
     struct {
         int diff, mask, step;
     } cases[] = {
@@ -166,7 +168,7 @@ TEST_F(EngineTest, DeltaTableEntries) {
     }
 }
 
-TEST_F(EngineTest, KingDistance) {
+TEST_F(MoveGen, KingDistance) {
     struct {
         const char *a, *b;
         int d;
@@ -175,7 +177,7 @@ TEST_F(EngineTest, KingDistance) {
     for (const auto& c : cases) EXPECT_EQ(king_distance[abs(sq(c.a) - sq(c.b))], c.d) << c.a << c.b;
 }
 
-TEST_F(EngineTest, AttackedAndInCheck) {
+TEST_F(MoveGen, AttackedAndInCheck) {
     struct {
         const char* fen;
         int by;
@@ -238,7 +240,7 @@ TEST_F(EngineTest, AttackedAndInCheck) {
     }
 }
 
-TEST_F(EngineTest, GivesCheckCases) {
+TEST_F(MoveGen, GivesCheckCases) {
     struct {
         const char* fen;
         const char* before;
@@ -292,7 +294,7 @@ TEST_F(EngineTest, GivesCheckCases) {
 
 // ---------------------------------------------------------------- generate_moves
 
-TEST_F(EngineTest, GenerateMovesOrder) {
+TEST_F(MoveGen, GenerateMovesOrder) {
     struct {
         const char* fen;
         const char* before;
@@ -353,7 +355,7 @@ TEST_F(EngineTest, GenerateMovesOrder) {
 // between them, no check and an unattacked square to pass; the square the
 // king lands on is left to the legality test. The right itself is kept as
 // read, backed by pieces or not.
-TEST_F(EngineTest, CastlingConditions) {
+TEST_F(MoveGen, CastlingConditions) {
     struct {
         const char* fen;
         int castle;
@@ -407,7 +409,7 @@ TEST_F(EngineTest, CastlingConditions) {
 
 // ---------------------------------------------------------------- captures
 
-TEST_F(EngineTest, GenerateCapturesOrder) {
+TEST_F(MoveGen, GenerateCapturesOrder) {
     struct {
         const char* fen;
         const char* before;
@@ -440,7 +442,7 @@ TEST_F(EngineTest, GenerateCapturesOrder) {
 // A king, knight or pawn (short of its seventh rank) of either colour on
 // every square, with one enemy piece of each kind on each cell it takes on:
 // the capture is listed, and the list is the captures generate_moves gives.
-TEST_F(EngineTest, GenerateCapturesFindsEveryStep) {
+TEST_F(MoveGen, GenerateCapturesFindsEveryStep) {
     struct {
         char piece;
         std::vector<int> steps;
@@ -488,7 +490,7 @@ TEST_F(EngineTest, GenerateCapturesFindsEveryStep) {
 
 // ---------------------------------------------------------------- evasions
 
-TEST_F(EngineTest, FindCheckersMarks) {
+TEST_F(MoveGen, FindCheckersMarks) {
     struct {
         const char* fen;
         const char* before;
@@ -526,7 +528,7 @@ TEST_F(EngineTest, FindCheckersMarks) {
     }
 }
 
-TEST_F(EngineTest, GenerateEvasionsOrder) {
+TEST_F(MoveGen, GenerateEvasionsOrder) {
     struct {
         const char* fen;
         const char* before;
@@ -577,7 +579,7 @@ TEST_F(EngineTest, GenerateEvasionsOrder) {
 
 // ---------------------------------------------------------------- exchange
 
-TEST_F(EngineTest, ExchangeTables) {
+TEST_F(MoveGen, ExchangeTables) {
     struct {
         int byte, next, least;
     } bytes[] = {
@@ -613,7 +615,7 @@ TEST_F(EngineTest, ExchangeTables) {
             }
 }
 
-TEST_F(EngineTest, QuickseeFigures) {
+TEST_F(MoveGen, QuickseeFigures) {
     struct {
         const char* fen;
         const char* before;
@@ -655,7 +657,7 @@ TEST_F(EngineTest, QuickseeFigures) {
 // without their pieces, made-up e.p. squares): whatever setup accepts as
 // playable generates sound moves, evasions keep the legal ones, and make and
 // unmake keep the position intact two plies deep.
-TEST_F(EngineTest, RandomBoardsStaySound) {
+TEST_F(MoveGen, RandomBoardsStaySound) {
     std::mt19937 rng(99);
     const char pieces[] = "PPPPNBRQppppnbrq";
     int played = 0;
@@ -734,7 +736,7 @@ TEST_F(EngineTest, RandomBoardsStaySound) {
 // evasions keep exactly the legal moves, find_checkers marks what a walk
 // finds, and gives_check matches the check after the move but for its two
 // known blind spots.
-TEST_F(EngineTest, GeneratorsAgreeAlongRandomGames) {
+TEST_F(MoveGen, GeneratorsAgreeAlongRandomGames) {
     const char* fens[] = {
         start_fen,
         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",

@@ -97,7 +97,7 @@ std::string random_pawns_fen(std::mt19937& rng) {
     return fen + (rng() % 2 ? " b - -" : " w - -");
 }
 
-TEST(PawnRules, WordFormMatchesThePerPawnRules) {
+TEST(Eval, PawnWordFormMatchesThePerPawnRules) {
     std::mt19937 rng(20261224);
     for (int i = 0; i < 3000; i++) {
         const std::string fen = random_pawns_fen(rng);

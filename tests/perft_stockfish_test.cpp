@@ -86,9 +86,11 @@ std::string split_diff(const split_t& ours, const split_t& theirs) {
     return out;
 }
 
+using Perft = EngineTest;
+
 }  // namespace
 
-TEST_F(EngineTest, PerftAgreesWithStockfish) {
+TEST_F(Perft, AgreesWithStockfish) {
     const std::string path = find_stockfish();
     if (path.empty()) GTEST_SKIP() << "stockfish is not installed";
     engine_process sf(path.c_str());

@@ -171,21 +171,23 @@ std::vector<int> case_indexes() {
     return out;
 }
 
-class PerftSuite : public testing::TestWithParam<int> {
+class StandardSuite : public testing::TestWithParam<int> {
 protected:
     void SetUp() override { start_engine(); }
     const perft_case& c() const { return suite()[GetParam()]; }
 };
 
+using Perft = EngineTest;
+
 }  // namespace
 
-TEST(PerftData, SuiteIsComplete) {
+TEST_F(Perft, SuiteDataIsComplete) {
     ASSERT_EQ(suite().size(), 128u);
     EXPECT_TRUE(supplement_conflicts.empty()) << supplement_conflicts.front();
     for (const perft_case& c : suite()) EXPECT_GE(cumulative(c, 4), 0) << "line " << c.line << ": " << c.fen;
 }
 
-TEST_P(PerftSuite, CountsEveryLevel) {
+TEST_P(StandardSuite, CountsEveryLevel) {
     for (int d = 1; d <= suite_depth; d++) {
         int64_t want = cumulative(c(), d);
         ASSERT_GE(want, 0) << "no count for depth " << d;
@@ -205,7 +207,7 @@ TEST_P(PerftSuite, CountsEveryLevel) {
 
 // The checked walk agrees with perft, so generate_evasions keeps exactly the
 // legal moves of every position in check on the way.
-TEST_P(PerftSuite, WalkKeepsInvariants) {
+TEST_P(StandardSuite, WalkKeepsInvariants) {
     set_position(c().fen.c_str());
     ply = 0;
     checked_walk w;
@@ -217,11 +219,11 @@ TEST_P(PerftSuite, WalkKeepsInvariants) {
     EXPECT_EQ(w.count, cumulative(c(), walk_depth)) << c().fen;
 }
 
-INSTANTIATE_TEST_SUITE_P(Standard, PerftSuite, testing::ValuesIn(case_indexes()), case_name);
+INSTANTIATE_TEST_SUITE_P(Perft, StandardSuite, testing::ValuesIn(case_indexes()), case_name);
 
 // ---------------------------------------------------------------- edge cases
 
-TEST_F(EngineTest, PerftEdgeCases) {
+TEST_F(Perft, EdgeCases) {
     set_position(start_fen);
     ply = 0;
     EXPECT_EQ(perft_nodes(0), 0);
@@ -248,7 +250,7 @@ TEST_F(EngineTest, PerftEdgeCases) {
 
 // In check, perft expands through generate_evasions; the count must equal
 // the one found by filtering every pseudo-legal move.
-TEST_F(EngineTest, PerftInCheckMatchesFilteredMoves) {
+TEST_F(Perft, InCheckMatchesFilteredMoves) {
     const char* fens[] = {
         "4k3/8/8/8/1b6/8/8/R3K2R w KQ -",
         "k3r3/8/8/8/2B5/8/8/4K1N1 w - -",
@@ -274,7 +276,7 @@ TEST_F(EngineTest, PerftInCheckMatchesFilteredMoves) {
 
 // The depth argument: strtol read, clamped to int, then 0 to 50; anything
 // else is refused or counted as depth 0.
-TEST_F(EngineTest, PerftCommand) {
+TEST_F(Perft, Command) {
     const std::string none = "perft: no depth from 0 to 50 given, counting depth 0\n";
     const std::string depth0 = "perft for depth 0\nNodes: 0   time: <t>   Nodes/sec: <t>\n";
     const std::string depth2 = "perft for depth 2\nNodes: 420   time: <t>   Nodes/sec: <t>\n";
@@ -318,34 +320,32 @@ TEST_F(EngineTest, PerftCommand) {
 
 // ---------------------------------------------------------------- deep counts
 
+namespace {
+
 // Minutes, not seconds: run by `make perft-deep` (VELMOR_DEEP_PERFT=1).
-class PerftDeep : public EngineTest {
-protected:
-    void SetUp() override {
-        const char* env = getenv("VELMOR_DEEP_PERFT");
-        if (!env || std::string(env) != "1") GTEST_SKIP() << "set VELMOR_DEEP_PERFT=1 for the deep counts";
-        EngineTest::SetUp();
-    }
-    void expect_count(const char* fen, int depth) {
-        const perft_case* c = find_case(fen);
-        ASSERT_NE(c, nullptr) << fen;
-        int64_t want = cumulative(*c, depth);
-        ASSERT_GE(want, 0) << "no count for depth " << depth;
+void expect_deep_count(const char* fen, int depth) {
+    const char* env = getenv("VELMOR_DEEP_PERFT");
+    if (!env || std::string(env) != "1") GTEST_SKIP() << "set VELMOR_DEEP_PERFT=1 for the deep counts";
+    const perft_case* c = find_case(fen);
+    ASSERT_NE(c, nullptr) << fen;
+    int64_t want = cumulative(*c, depth);
+    ASSERT_GE(want, 0) << "no count for depth " << depth;
+    set_position(fen);
+    ply = 0;
+    int64_t got = perft_nodes(depth);
+    if (got != want) {
         set_position(fen);
-        ply = 0;
-        int64_t got = perft_nodes(depth);
-        if (got != want) {
-            set_position(fen);
-            ADD_FAILURE() << fen << "\ndepth " << depth << ": " << got << " nodes, want " << want << "\nper move:\n"
-                          << split(depth);
-        }
+        ADD_FAILURE() << fen << "\ndepth " << depth << ": " << got << " nodes, want " << want << "\nper move:\n"
+                      << split(depth);
     }
-};
-
-TEST_F(PerftDeep, StartPositionTo6) { expect_count("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", 6); }
-
-TEST_F(PerftDeep, MiddleGameTo5) {
-    expect_count("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", 5);
 }
 
-TEST_F(PerftDeep, RookPawnEndgameTo6) { expect_count("8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -", 6); }
+}  // namespace
+
+TEST_F(Perft, DeepStartPositionTo6) { expect_deep_count("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", 6); }
+
+TEST_F(Perft, DeepMiddleGameTo5) {
+    expect_deep_count("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", 5);
+}
+
+TEST_F(Perft, DeepRookPawnEndgameTo6) { expect_deep_count("8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -", 6); }

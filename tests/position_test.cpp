@@ -129,11 +129,13 @@ std::string key_line(uint64_t key) {
     return buf;
 }
 
+using Position = EngineTest;
+
 }  // namespace
 
 // ---------------------------------------------------------------- setup
 
-TEST_F(EngineTest, StartPositionBoardListsAndKings) {
+TEST_F(Position, StartPositionBoardListsAndKings) {
     set_position(start_fen);
     EXPECT_EQ(board[4], 6);
     EXPECT_EQ(board[116], 14);
@@ -173,7 +175,7 @@ TEST_F(EngineTest, StartPositionBoardListsAndKings) {
     EXPECT_EQ(ply_info[0].material, 8460);
 }
 
-TEST_F(EngineTest, ListEndRecordAbsorbsTailWrites) {
+TEST_F(Position, ListEndRecordAbsorbsTailWrites) {
     set_position("4k3/8/8/8/8/8/PP6/4K3 w - -");  // white pawn list: b2 a2
     ASSERT_EQ(list_text(1), "b2 a2");
     position_t before = position;
@@ -188,7 +190,7 @@ TEST_F(EngineTest, ListEndRecordAbsorbsTailWrites) {
     EXPECT_TRUE(same_position(want, position));
 }
 
-TEST_F(EngineTest, EmptyBoardKeyIsSideAndCastleZero) {
+TEST_F(Position, EmptyBoardKeyIsSideAndCastleZero) {
     set_position("8/8/8/8/8/8/8/8 b - -");
     for (int s = 0; s < 128; s++) {
         if (square_is_ok(s)) {
@@ -201,7 +203,7 @@ TEST_F(EngineTest, EmptyBoardKeyIsSideAndCastleZero) {
     EXPECT_EQ(hash_key, side_key ^ castle_keys[0]);
 }
 
-TEST_F(EngineTest, CastlingAndEnPassantFields) {
+TEST_F(Position, CastlingAndEnPassantFields) {
     struct {
         const char* fen;
         int castle, ep;
@@ -230,7 +232,7 @@ TEST_F(EngineTest, CastlingAndEnPassantFields) {
     }
 }
 
-TEST_F(EngineTest, SideLetterOnlyBlackIsLowerB) {
+TEST_F(Position, SideLetterOnlyBlackIsLowerB) {
     const char* fens[] = {"4k3/8/8/8/8/8/8/4K3 w - -", "4k3/8/8/8/8/8/8/4K3 W - -", "4k3/8/8/8/8/8/8/4K3 B - -",
                           "4k3/8/8/8/8/8/8/4K3 b - -"};
     int want[] = {0, 0, 0, 1};
@@ -242,7 +244,7 @@ TEST_F(EngineTest, SideLetterOnlyBlackIsLowerB) {
 }
 
 // A FEN cut short reads its missing fields as absent.
-TEST_F(EngineTest, TruncatedFenLeavesMissingFieldsAbsent) {
+TEST_F(Position, TruncatedFenLeavesMissingFieldsAbsent) {
     struct {
         const char* fen;
         int side, castle, ep;
@@ -277,7 +279,7 @@ TEST_F(EngineTest, TruncatedFenLeavesMissingFieldsAbsent) {
 
 // A refused FEN keeps the pieces read before the bad character; everything
 // else is cleared, and no cell past the h-file is ever written.
-TEST_F(EngineTest, FenErrorsKeepPiecesReadBefore) {
+TEST_F(Position, FenErrorsKeepPiecesReadBefore) {
     struct {
         const char* fen;
         const char* white_pawns;  // list after the refusal
@@ -321,7 +323,7 @@ TEST_F(EngineTest, FenErrorsKeepPiecesReadBefore) {
 
 // Any text at all: either read or refused with one line, and never a write
 // outside the squares.
-TEST_F(EngineTest, RandomFenTextKeepsCellsIntact) {
+TEST_F(Position, RandomFenTextKeepsCellsIntact) {
     const char alphabet[] = "pnbrqkPNBRQK123456789/ /// wbWB-KQkqaeh0x36";
     std::mt19937 rng(4242);
     int refused = 0;
@@ -355,7 +357,7 @@ TEST_F(EngineTest, RandomFenTextKeepsCellsIntact) {
 
 // A bogus en passant field is kept as read; the capture exists only where
 // an enemy pawn stands behind the square.
-TEST_F(EngineTest, BogusEnPassantFieldKeptButHarmless) {
+TEST_F(Position, BogusEnPassantFieldKeptButHarmless) {
     struct {
         const char* fen;
         int ep;
@@ -409,7 +411,7 @@ TEST_F(EngineTest, BogusEnPassantFieldKeptButHarmless) {
     }
 }
 
-TEST_F(EngineTest, UnplayablePositionsAreNamed) {
+TEST_F(Position, UnplayablePositionsAreNamed) {
     // the side to move may be in check
     for (const char* fen : {start_fen, "4k3/8/8/8/8/8/8/4K2r w - -"}) {
         set_position(fen);
@@ -427,7 +429,7 @@ TEST_F(EngineTest, UnplayablePositionsAreNamed) {
 }
 
 // The self-check the other tests lean on must see each kind of damage.
-TEST_F(EngineTest, PositionIsOkSeesCorruption) {
+TEST_F(Position, PositionIsOkSeesCorruption) {
     struct {
         const char* name;
         void (*spoil)();
@@ -463,7 +465,7 @@ TEST_F(EngineTest, PositionIsOkSeesCorruption) {
 
 // ---------------------------------------------------------------- keys
 
-TEST(Keys, ConstantsDistinctAndNonZero) {
+TEST_F(Position, KeyConstantsDistinctAndNonZero) {
     std::set<uint64_t> seen;
     seen.insert(side_key);
     for (uint64_t k : castle_keys) seen.insert(k);
@@ -474,7 +476,7 @@ TEST(Keys, ConstantsDistinctAndNonZero) {
 
 // After every move and its unmaking the incremental key equals a fresh
 // computation: captures, promotions, castling, e.p. and lost rights.
-TEST_F(EngineTest, KeyFollowsMakeAndUnmake) {
+TEST_F(Position, KeyFollowsMakeAndUnmake) {
     const char* fens[] = {
         start_fen,
         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
@@ -495,7 +497,7 @@ TEST_F(EngineTest, KeyFollowsMakeAndUnmake) {
     }
 }
 
-TEST_F(EngineTest, KeyRules) {
+TEST_F(Position, KeyRules) {
     // transposed move orders meet with equal keys
     set_position(start_fen);
     play_all("g1f3 b8c6 b1c3");
@@ -532,7 +534,7 @@ TEST_F(EngineTest, KeyRules) {
 
 // ---------------------------------------------------------------- make / unmake
 
-TEST_F(EngineTest, MakeUnmakeCases) {
+TEST_F(Position, MakeUnmakeCases) {
     struct {
         const char* name;
         const char* fen;
@@ -625,7 +627,7 @@ TEST_F(EngineTest, MakeUnmakeCases) {
     }
 }
 
-TEST_F(EngineTest, CastlingKeyChangesByKingRookAndRights) {
+TEST_F(Position, CastlingKeyChangesByKingRookAndRights) {
     set_position("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -");
     uint64_t k0 = hash_key;
     ply_info[0].moves_start = 0;
@@ -639,7 +641,7 @@ TEST_F(EngineTest, CastlingKeyChangesByKingRookAndRights) {
     EXPECT_EQ(board[4], empty);
 }
 
-TEST_F(EngineTest, NullMoveRoundTrip) {
+TEST_F(Position, NullMoveRoundTrip) {
     for (const char* pre : {"", "e2e4"}) {
         SCOPED_TRACE(pre);
         set_position(start_fen);
@@ -672,7 +674,7 @@ TEST_F(EngineTest, NullMoveRoundTrip) {
 // Random legal games: every generated move is made and unmade with a full
 // comparison, every step keeps the invariants, and the whole game is taken
 // back again level by level.
-TEST_F(EngineTest, RandomGamesRoundTrip) {
+TEST_F(Position, RandomGamesRoundTrip) {
     const char* fens[] = {
         start_fen,
         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
@@ -754,7 +756,7 @@ TEST_F(EngineTest, RandomGamesRoundTrip) {
 
 // ---------------------------------------------------------------- move text
 
-TEST_F(EngineTest, ParseMoveCases) {
+TEST_F(Position, ParseMoveCases) {
     struct {
         const char* fen;
         const char* text;
@@ -798,7 +800,7 @@ TEST_F(EngineTest, ParseMoveCases) {
     }
 }
 
-TEST(MoveText, Cases) {
+TEST_F(Position, MoveTextCases) {
     // clang-format off
     struct {
         int move;
@@ -823,7 +825,7 @@ TEST(MoveText, Cases) {
 
 // ---------------------------------------------------------------- repetition
 
-TEST_F(EngineTest, RepetitionSequences) {
+TEST_F(Position, RepetitionSequences) {
     set_position(start_fen);
     EXPECT_EQ(is_repetition(), 0);
     play_all("g1f3 g8f6 f3g1 f6g8");
@@ -865,7 +867,7 @@ TEST_F(EngineTest, RepetitionSequences) {
 
 // ---------------------------------------------------------------- prints
 
-TEST_F(EngineTest, PrintBoardFormats) {
+TEST_F(Position, PrintBoardFormats) {
     set_position(start_fen);
     EXPECT_EQ(capture_stdout(print_board), "The Board ...\n\n" + board_rows_start() +
                                                "Castle: f\nfifty: 0\nenpassant: c0\nside: 0\ntotal ply: 0\n" +
@@ -896,7 +898,7 @@ TEST_F(EngineTest, PrintBoardFormats) {
     // clang-format on
 }
 
-TEST_F(EngineTest, PrintListsStartPosition) {
+TEST_F(Position, PrintListsStartPosition) {
     set_position(start_fen);
     auto row = [](std::initializer_list<int> v) {
         std::string s = "\n";

@@ -16,8 +16,10 @@ using namespace velmor_test;
 
 namespace {
 
+// (clang-format would wrap the block after the version)
+// clang-format off
 const std::string uci_block =
-    "id name Velmor 0.5.1 \n"
+    "id name Velmor " VELMOR_VERSION " \n"
     "id author Brannow\n"
     "option name Hash type spin default 8 min 4 max 128\n"
     "option name Ponder type check default true\n"
@@ -27,8 +29,9 @@ const std::string uci_block =
     "option name Clear Hash type button\n"
     "option name MultiPV type spin default 1 min 1 max 16\n"
     "option name UCI_LimitStrength type check default false\n"
-    "option name UCI_Elo type spin default 1500 min 800 max 2000\n"
+    "option name UCI_Elo type spin default 1500 min 800 max 1800\n"
     "uciok\n";
+// clang-format on
 
 using Protocol = EngineSession;
 
@@ -65,6 +68,13 @@ std::string read_file(const std::filesystem::path& p) {
     return s.str();
 }
 
+// The transcripts keep the version they were recorded with; the banner and
+// the id name line must carry the one in VERSION.
+std::string with_this_version(const std::string& recorded) {
+    static const std::regex version("Velmor [0-9][^ \n]* ");
+    return std::regex_replace(recorded, version, "Velmor " VELMOR_VERSION " ");
+}
+
 class Transcript : public testing::TestWithParam<std::string> {};
 
 TEST_P(Transcript, MatchesByteForByte) {
@@ -74,24 +84,24 @@ TEST_P(Transcript, MatchesByteForByte) {
     std::string got = mask_times(r.output);
     // VELMOR_UPDATE_TRANSCRIPTS=1 rewrites the expected files; review the diff
     if (getenv("VELMOR_UPDATE_TRANSCRIPTS")) std::ofstream(out, std::ios::binary) << got;
-    std::string want = read_file(out);
+    std::string want = with_this_version(read_file(out));
     EXPECT_EQ(got, want);
     const bool quits = want.size() >= 4 && want.compare(want.size() - 4, 4, "Bye\n") == 0;
     EXPECT_EQ(r.status, quits ? 0 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, Transcript, testing::ValuesIn(transcript_names()),
+INSTANTIATE_TEST_SUITE_P(Protocol, Transcript, testing::ValuesIn(transcript_names()),
                          [](const testing::TestParamInfo<std::string>& i) { return i.param; });
 
 // ---- start, end of input, quit
 
-TEST(Lifecycle, BannerThenQuitSaysByeAndExitsZero) {
+TEST(ProtocolLifecycle, BannerThenQuitSaysByeAndExitsZero) {
     engine_run r = run_script("quit\nisready\n");
     EXPECT_EQ(r.output, banner + "Bye\n");
     EXPECT_EQ(r.status, 0);
 }
 
-TEST(Lifecycle, EndOfInputExitsOneAndALastLineWithoutLineEndIsLost) {
+TEST(ProtocolLifecycle, EndOfInputExitsOneAndALastLineWithoutLineEndIsLost) {
     struct run_case {
         const char* script;
         std::string output;
@@ -329,7 +339,7 @@ TEST_F(Protocol, PonderSearchWaitsForPonderhitOrStop) {
     EXPECT_EQ(e.ask(""), "");
 }
 
-TEST(SearchInput, QuitDuringASearchExitsZero) {
+TEST(ProtocolLifecycle, QuitDuringASearchExitsZero) {
     engine_process e;
     e.write_raw("go infinite\nquit\n");
     EXPECT_EQ(e.wait_exit(), 0);
@@ -337,7 +347,7 @@ TEST(SearchInput, QuitDuringASearchExitsZero) {
     EXPECT_EQ(e.output().find("bestmove"), std::string::npos);
 }
 
-TEST(SearchInput, EndOfInputDuringASearchOrTheWaitExitsOne) {
+TEST(ProtocolLifecycle, EndOfInputDuringASearchOrTheWaitExitsOne) {
     for (const char* script : {"go infinite\n", "go infinite depth 1\n", "go ponder depth 1\n"}) {
         SCOPED_TRACE(script);
         engine_run r = run_script(script);

@@ -9,35 +9,13 @@
 
 #include "support/engine_fixture.h"
 #include "support/engine_process.h"
+#include "support/info_line.h"
 
 using namespace velmor_test;
 
 namespace {
 
 const char* const big_clock = " wtime 100000000 btime 100000000";
-
-struct info_line {
-    int depth = 0;
-    bool mate = false;
-    int score = 0;
-    long long time = 0, nodes = 0;
-    std::vector<std::string> pv;
-};
-
-// One "info depth" line exactly as the engine writes it, or false.
-bool parse_info(const std::string& line, info_line& out) {
-    static const std::regex re(
-        "info depth (\\d+) score (cp|mate) (-?\\d+) time (\\d+) nodes (\\d+) pv ((?:[a-h][1-8][a-h][1-8][nbrq]? )*)");
-    std::smatch m;
-    if (!std::regex_match(line, m, re)) return false;
-    out.depth = std::stoi(m[1]);
-    out.mate = m[2] == "mate";
-    out.score = std::stoi(m[3]);
-    out.time = std::stoll(m[4]);
-    out.nodes = std::stoll(m[5]);
-    out.pv = words(m[6]);
-    return true;
-}
 
 struct search_output {
     std::vector<info_line> infos;    // the "info depth" lines, in order
@@ -54,7 +32,7 @@ search_output parse_search(const std::string& text) {
         info_line info;
         std::smatch m;
         if (line.rfind("info depth ", 0) == 0) {
-            EXPECT_TRUE(parse_info(line, info)) << "malformed: [" << line << "]";
+            EXPECT_TRUE(parse_info(line, info) && !info.multipv) << "malformed: [" << line << "]";
             r.infos.push_back(info);
         } else if (line.rfind("bestmove", 0) == 0) {
             EXPECT_TRUE(std::regex_match(line, m, best_re)) << "malformed: [" << line << "]";
@@ -179,7 +157,7 @@ TEST_P(Tactics, FindsTheMoveAndTheScore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Search, Tactics,
+    SearchProtocol, Tactics,
     testing::Values(
         tactic_case{"BackRank", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", {"a1a8"}, true, 1},
         tactic_case{
@@ -204,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The root has no stalemate test: no legal move scores as mated at ply 0
 // (shown as mate 0), every iteration fails low and is searched again, and
 // the answer is the empty move.
-TEST(SearchRoot, NoLegalMoveAtTheRoot) {
+TEST(SearchProtocol, NoLegalMoveAtTheRoot) {
     for (const char* fen : {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",     // stalemate
                             "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1"}) {  // checkmate
         engine_process e;
@@ -390,7 +368,7 @@ TEST(SearchProtocol, StoppedBeforeAnyRootMovePlaysTheFirstLegalMove) {
 // A search that returns on a repetition must not leave its old variation
 // for the parent to copy: c6d5 belonged to another line and is not even
 // legal after c6b6 a8b8.
-TEST(SearchVariation, NoStaleMovesAfterARepetition) {
+TEST(SearchProtocol, VariationNoStaleMovesAfterARepetition) {
     engine_process e;
     uci_engine(e);
     const std::string setup = "fen k7/8/2K5/8/8/8/8/7R w - -";
@@ -406,7 +384,7 @@ TEST(SearchVariation, NoStaleMovesAfterARepetition) {
 // its root replies already in the table: the best move's reply row can be
 // empty, and the ponder move must then be absent, not left over from
 // another root move (here it was d1f3, a queen move onto its own bishop).
-TEST(SearchVariation, PonderMoveAfterTableCutoffs) {
+TEST(SearchProtocol, VariationPonderMoveAfterTableCutoffs) {
     engine_process e;
     uci_engine(e);
     const std::string setup = "fen r3k2r/2q1bppp/p1b1pn2/1p2P3/8/P1N2B2/1PP3PP/R1BQ1R1K b kq - 0 14";
@@ -420,7 +398,7 @@ TEST(SearchVariation, PonderMoveAfterTableCutoffs) {
 // A game's worth of searches in one process, each position following the
 // previous answer (and sometimes the predicted reply), so later searches
 // start with a table full of the earlier ones.
-TEST(SearchVariation, PonderMovesStayLegalAcrossAGame) {
+TEST(SearchProtocol, VariationPonderMovesStayLegalAcrossAGame) {
     struct start {
         const char* setup;
         int depth;
@@ -450,7 +428,7 @@ TEST(SearchVariation, PonderMovesStayLegalAcrossAGame) {
 // (the table and the killers carry over from one search to the next). Any
 // change to what the search visits changes the total; rewrite
 // tests/data/signature.txt only for an intended change of behaviour.
-TEST(SearchSignature, NodeCountsOfTheBenchPositions) {
+TEST(SearchProtocol, SignatureNodeCountsOfTheBenchPositions) {
     const int depth = 7;
     std::ifstream file(std::string(VELMOR_TEST_DATA) + "/signature.txt");
     ASSERT_TRUE(file.good()) << "missing tests/data/signature.txt";

@@ -36,7 +36,7 @@ std::string mask_console_time(const std::string& text) {
 }
 
 // A fresh engine in UCI mode with a far deadline.
-class SearchTest : public EngineTest {
+class Search : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
@@ -60,7 +60,7 @@ struct probe_case {
 };
 void PrintTo(const probe_case& c, std::ostream* os) { *os << c.name; }
 
-class HashProbe : public SearchTest, public testing::WithParamInterface<probe_case> {};
+class HashProbe : public Search, public testing::WithParamInterface<probe_case> {};
 
 TEST_P(HashProbe, Result) {
     const probe_case& c = GetParam();
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                    true}),
     [](const testing::TestParamInfo<probe_case>& i) { return std::string(i.param.name); });
 
-TEST_F(SearchTest, HashProbeMissReturnsNoMove) {
+TEST_F(Search, HashProbeMissReturnsNoMove) {
     set_position(start_position);
     int alpha = -100, beta = 100, move_out = 12345, null_ok = 1;
     EXPECT_EQ(hash_probe(4, alpha, beta, move_out, null_ok), probe_miss);
@@ -135,7 +135,7 @@ static void read_back(int& score, int& move) {
     score = alpha;
 }
 
-TEST_F(SearchTest, HashStoreReplacement) {
+TEST_F(Search, HashStoreReplacement) {
     set_position(start_position);
     const int a = move_of("e2e4"), b = move_of("d2d4");
     int score, move;
@@ -179,7 +179,7 @@ TEST_F(SearchTest, HashStoreReplacement) {
     EXPECT_EQ(hash_probe(0, alpha, beta, move, null_ok), probe_miss);
 }
 
-TEST_F(SearchTest, HashEntryFields) {
+TEST_F(Search, HashEntryFields) {
     set_position(start_position);
     const int saved_age = hash_age;
 
@@ -208,7 +208,7 @@ TEST_F(SearchTest, HashEntryFields) {
 // What a node stores of its own result: a fail high a lower bound with the
 // move that failed high, a fail low an upper bound without a move, a score
 // inside the window an exact one. White's pawn takes the queen.
-TEST_F(SearchTest, NodeStoresTheBoundOfItsScore) {
+TEST_F(Search, NodeStoresTheBoundOfItsScore) {
     struct {
         const char* name;
         int alpha, beta, bound;
@@ -232,7 +232,7 @@ TEST_F(SearchTest, NodeStoresTheBoundOfItsScore) {
     }
 }
 
-TEST_F(SearchTest, HashSizes) {
+TEST_F(Search, HashSizes) {
     EXPECT_EQ(run_command("setoption name Hash value 16"), "setting hash size to 16\n");
     EXPECT_EQ(hash_entries, 1048574u);
     // the slot is a true remainder: with 1048574 slots a key and the key plus
@@ -269,7 +269,7 @@ struct order_case {
 };
 void PrintTo(const order_case& c, std::ostream* os) { *os << c.name; }
 
-class MoveScore : public SearchTest, public testing::WithParamInterface<order_case> {};
+class MoveScore : public Search, public testing::WithParamInterface<order_case> {};
 
 TEST_P(MoveScore, Score) {
     const order_case& c = GetParam();
@@ -341,7 +341,7 @@ INSTANTIATE_TEST_SUITE_P(
                                nullptr, nullptr, nullptr, 99900}),
     [](const testing::TestParamInfo<order_case>& i) { return std::string(i.param.name); });
 
-TEST_F(SearchTest, HistoryScoresByTheMoverAndTheLargestCounter) {
+TEST_F(Search, HistoryScoresByTheMoverAndTheLargestCounter) {
     set_position("4k3/8/8/8/8/8/8/R3K3 b - - 0 1");
     const int m = move_of("e8e7");
     history[1][move_from(m)][move_to(m)] = 10;
@@ -366,7 +366,7 @@ TEST_F(SearchTest, HistoryScoresByTheMoverAndTheLargestCounter) {
     }
 }
 
-TEST_F(SearchTest, QuiescenceNeverSearchesALosingCapture) {
+TEST_F(Search, QuiescenceNeverSearchesALosingCapture) {
     set_position("4k3/8/2p5/3p4/8/8/8/3RK3 w - - 0 1");
     evaluate();
     generate_captures();
@@ -384,7 +384,7 @@ static void load_list(int start, const std::vector<std::pair<int, int>>& entries
     ply_info[0].pick_bound = INT32_MAX;  // as a scorer leaves it, or above: no score is ruled out
 }
 
-TEST_F(SearchTest, PickMove) {
+TEST_F(Search, PickMove) {
     // equal best scores: the one nearer the start first; the list shrinks
     // from its end, each handed-out move parked there with -1
     load_list(100, {{11, 5}, {22, 9}, {33, 9}, {44, 3}});
@@ -419,7 +419,7 @@ TEST_F(SearchTest, PickMove) {
 // After either scorer the picks are those of a full scan of the live
 // entries every time (the best score, the nearest to the start among
 // equals), with history counters that tie often.
-TEST_F(SearchTest, PicksAfterTheScorersFollowTheFullScan) {
+TEST_F(Search, PicksAfterTheScorersFollowTheFullScan) {
     struct pick_case {
         const char* fen;
         bool captures_only;
@@ -460,7 +460,7 @@ TEST_F(SearchTest, PicksAfterTheScorersFollowTheFullScan) {
     }
 }
 
-TEST_F(SearchTest, UpdateHistory) {
+TEST_F(Search, UpdateHistory) {
     set_position("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
     const int q1 = move_of("a1a5"), q2 = move_of("a1a6"), q3 = move_of("e1d1");
     ply_record& r = ply_info[0];
@@ -496,7 +496,7 @@ TEST_F(SearchTest, UpdateHistory) {
 
 // ---- the node procedure ----
 
-TEST_F(SearchTest, RepetitionInTheSearchPath) {
+TEST_F(Search, RepetitionInTheSearchPath) {
     set_position(start_position);
     for (const char* text : {"g1f3", "g8f6", "f3g1", "f6g8"}) make_move(move_of(text));
     EXPECT_EQ(is_repetition(), 0);  // the set-up position has no history entry
@@ -517,7 +517,7 @@ TEST_F(SearchTest, RepetitionInTheSearchPath) {
     EXPECT_EQ(pv_length[5], 5);
 }
 
-TEST_F(SearchTest, BeyondPly50ComesTheStaticEvaluation) {
+TEST_F(Search, BeyondPly50ComesTheStaticEvaluation) {
     set_position("r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5Q2/PPPP1PPP/RNB1K1NR w KQkq - 4 4");
     ply = 51;
     ply_info[51] = ply_info[0];
@@ -539,7 +539,7 @@ struct extension_case {
 };
 void PrintTo(const extension_case& c, std::ostream* os) { *os << c.name; }
 
-class Extensions : public SearchTest, public testing::WithParamInterface<extension_case> {};
+class Extensions : public Search, public testing::WithParamInterface<extension_case> {};
 
 TEST_P(Extensions, Counters) {
     const extension_case& c = GetParam();
@@ -577,7 +577,7 @@ INSTANTIATE_TEST_SUITE_P(Search, Extensions,
 
 // One ply from the horizon at a null-window node that stands well above
 // beta with nothing hanging: beta at once, outside the end game only.
-TEST_F(SearchTest, HungPieceTestOneplyFromTheHorizon) {
+TEST_F(Search, HungPieceTestOneplyFromTheHorizon) {
     for (int material : {2731, 2730}) {
         set_position("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
         ply_info[0].material = material;
@@ -601,7 +601,7 @@ TEST_F(SearchTest, HungPieceTestOneplyFromTheHorizon) {
 // internal search (allowed a null move, unlike this node) ends on its own
 // null-move cutoff without generating, and the null move's child has
 // reused this ply's list. The node must still search its own moves.
-TEST_F(SearchTest, InternalDeepeningThatEndsOnANullMoveCutoff) {
+TEST_F(Search, InternalDeepeningThatEndsOnANullMoveCutoff) {
     set_position("4k3/8/8/8/8/8/8/Q3K3 w - - 0 1");
     nodes = 1;
     const int score = search(16, -100, 100, 0);
@@ -623,7 +623,7 @@ struct allocation_case {
 };
 void PrintTo(const allocation_case& c, std::ostream* os) { *os << c.name; }
 
-class AllocateTime : public SearchTest, public testing::WithParamInterface<allocation_case> {};
+class AllocateTime : public Search, public testing::WithParamInterface<allocation_case> {};
 
 TEST_P(AllocateTime, Share) {
     const allocation_case& c = GetParam();
@@ -681,7 +681,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // What a negative movestogo means is left open: the share must still be a
 // share of the clock.
-TEST_F(SearchTest, AllocateTimeWithNegativeMovesToGo) {
+TEST_F(Search, AllocateTimeWithNegativeMovesToGo) {
     set_position(start_position);
     movestogo = -3;
     time_left = 60000;
@@ -697,7 +697,7 @@ TEST_F(SearchTest, AllocateTimeWithNegativeMovesToGo) {
 // Half the 32-bit clock either way of now: the stop test must read the
 // difference, not the raw numbers, or one of these two fails wherever the
 // clock stands.
-TEST_F(SearchTest, StopTimeAcrossTheClockWrap) {
+TEST_F(Search, StopTimeAcrossTheClockWrap) {
     const uint32_t far = 0x7fffffffu - 5000;
     search_flags = 0;
     stop_search = 0;
@@ -719,7 +719,7 @@ TEST_F(SearchTest, StopTimeAcrossTheClockWrap) {
     stop_search = 0;
 }
 
-TEST_F(SearchTest, ProgressLineEveryFiveSeconds) {
+TEST_F(Search, ProgressLineEveryFiveSeconds) {
     search_flags = infinite_flag;
     nodes = 3000000000LL;  // beyond 32 bits
     search_start = get_ms() - 1000;
@@ -757,7 +757,7 @@ struct pv_case {
 };
 void PrintTo(const pv_case& c, std::ostream* os) { *os << c.name; }
 
-class PrintPv : public SearchTest, public testing::WithParamInterface<pv_case> {};
+class PrintPv : public Search, public testing::WithParamInterface<pv_case> {};
 
 TEST_P(PrintPv, Line) {
     const pv_case& c = GetParam();
@@ -801,7 +801,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Only the root variation's own length counts: moves behind it in row 0
 // belong to another line.
-TEST_F(SearchTest, PrintPvStopsAtTheRootVariationsLength) {
+TEST_F(Search, PrintPvStopsAtTheRootVariationsLength) {
     iter_depth = 8;
     nodes = 1;
     load_pv(6);
@@ -813,7 +813,7 @@ TEST_F(SearchTest, PrintPvStopsAtTheRootVariationsLength) {
     EXPECT_EQ(mask_uci_time(capture_stdout([] { print_pv(7); })), "info depth 8 score cp 7 time T nodes 1 pv e2e4 \n");
 }
 
-TEST_F(SearchTest, PrintStats) {
+TEST_F(Search, PrintStats) {
     counters = {1, 2, 3, 4, 5, 6, 7};
     max_hist = 77;
     nodes = 3000000000LL;
@@ -844,7 +844,7 @@ TEST_F(SearchTest, PrintStats) {
         << quick;
 }
 
-TEST_F(SearchTest, NodeCountBeyond32BitsInPrintPv) {
+TEST_F(Search, NodeCountBeyond32BitsInPrintPv) {
     iter_depth = 1;
     load_pv(1);
     nodes = 3000000000LL;
@@ -860,7 +860,7 @@ TEST_F(SearchTest, NodeCountBeyond32BitsInPrintPv) {
 }
 
 // perft keeps its own count: the search's counter is left as it was
-TEST_F(SearchTest, PerftCountsApartFromTheSearchNodes) {
+TEST_F(Search, PerftCountsApartFromTheSearchNodes) {
     set_position(start_position);
     nodes = 3000000000LL;
     EXPECT_EQ(perft(2), 20 + 400);
@@ -868,7 +868,7 @@ TEST_F(SearchTest, PerftCountsApartFromTheSearchNodes) {
 }
 
 // Over two billion nodes takes minutes: only on request.
-TEST_F(SearchTest, PerftNodesLineBeyond32Bits) {
+TEST_F(Search, PerftNodesLineBeyond32Bits) {
     if (!getenv("VELMOR_SLOW_TESTS")) GTEST_SKIP() << "set VELMOR_SLOW_TESTS=1 to run";
     set_position("8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1");
     const std::string out = run_command("perft 8");
@@ -908,7 +908,7 @@ static std::vector<int> printed_depths(const std::string& out) {
     return depths;
 }
 
-TEST_F(SearchTest, ThinkPrintsTheLastIterationAndTheStatistics) {
+TEST_F(Search, ThinkPrintsTheLastIterationAndTheStatistics) {
     uci_mode = 0;
     std::vector<std::string> lines = lines_of(mask_console_time(think_output(start_position, 1, 0)));
     ASSERT_EQ(lines.size(), 4u);
@@ -932,7 +932,7 @@ TEST_F(SearchTest, ThinkPrintsTheLastIterationAndTheStatistics) {
     EXPECT_EQ(lines[0].rfind("info depth 3 score cp ", 0), 0u);
 }
 
-TEST_F(SearchTest, ThinkWithNoDepthPrintsOneLine) {
+TEST_F(Search, ThinkWithNoDepthPrintsOneLine) {
     uci_mode = 0;
     iter_depth = 0;
     const std::vector<std::string> lines = lines_of(mask_console_time(think_output(start_position, 0, 0)));
@@ -943,7 +943,7 @@ TEST_F(SearchTest, ThinkWithNoDepthPrintsOneLine) {
 
 // One legal reply to check: a timed search stops after iteration 4, which
 // only the final line shows; an infinite search goes on.
-TEST_F(SearchTest, ThinkEndsEarlyOnASingleReplyToCheck) {
+TEST_F(Search, ThinkEndsEarlyOnASingleReplyToCheck) {
     const char* fen = "k7/8/8/8/8/8/6P1/r6K w - - 0 1";
     EXPECT_EQ(printed_depths(think_output(fen, 8, 0)), (std::vector<int>{3, 4}));
     EXPECT_EQ(printed_depths(think_output(fen, 8, infinite_flag)), (std::vector<int>{3, 4, 5, 6, 7, 8, 8}));
@@ -954,7 +954,7 @@ TEST_F(SearchTest, ThinkEndsEarlyOnASingleReplyToCheck) {
 
 // Row 0 holds the move to play and the reply when think returns; a new
 // search starts from an empty variation.
-TEST_F(SearchTest, ThinkLeavesTheVariationInRowZero) {
+TEST_F(Search, ThinkLeavesTheVariationInRowZero) {
     think_output("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 3, 0);
     EXPECT_EQ(std::string(move_text(pv[0][0])), "a1a8");
     EXPECT_EQ(root_pv_length, 1);

@@ -1,10 +1,14 @@
 // The real binary driven as a GUI drives it, for many searches in a row:
 // random positions and game continuations, every go form the engine reads,
 // stop and ponderhit at random moments (also in the same write as the go),
-// Hash changes and ucinewgame between searches, isready after each. Every go
-// must get exactly one bestmove, legal in the position sent, with a ponder
-// move legal after it; readyok must follow, and the engine must neither die
-// nor hang.
+// Hash changes and ucinewgame between searches, isready after each. Full UCI
+// is switched on and off between searches, and with it on come the go forms
+// of a standard engine (movetime, nodes, mate, searchmoves, increments) and
+// isready during the search; MultiPV and strength levels change too. Every
+// go must get exactly one bestmove, legal in the position sent (and among
+// the searchmoves, when any of them is legal), with a ponder move legal
+// after it; one readyok per isready, and the engine must neither die nor
+// hang.
 //
 // Each shard runs VELMOR_STRESS_SEARCHES / shards searches (a few hundred in
 // all by default; `make stress` asks for thousands). VELMOR_STRESS_SEED fixes
@@ -115,6 +119,7 @@ struct timed_line {
 struct search_plan {
     std::string go;
     std::vector<timed_line> after;  // in time order; at 0: in the same write as the go
+    std::vector<std::string> searchmoves;
 };
 
 class stress_run {
@@ -140,6 +145,55 @@ public:
         if (chance(30)) t += " winc " + std::to_string(pick(0, 50)) + " binc " + std::to_string(pick(0, 50));
         huge_clock_ = w > 3000 || b > 3000;
         return t;
+    }
+
+    // A standalone go (Full UCI): every limit is its own; isready may come
+    // while it runs.
+    search_plan full_uci_plan(const std::vector<std::string>& legal) {
+        search_plan p;
+        bool must_stop = false;
+        switch (pick(0, 9)) {
+            // a fixed depth is no time limit: in a mating attack depth 4 may take seconds
+            case 0: p.go = "go depth " + std::to_string(pick(1, 6)); must_stop = true; break;
+            case 1: p.go = "go movetime " + std::to_string(pick(0, 300)); break;
+            case 2: p.go = "go nodes " + std::to_string(pick(1, 200000)); break;
+            case 3:
+                p.go = "go mate " + std::to_string(pick(1, 3));
+                must_stop = true;  // no mate that short: it searches on
+                break;
+            case 4: p.go = "go" + clock() + (chance(50) ? " movestogo " + std::to_string(pick(1, 40)) : ""); break;
+            case 5: p.go = "go infinite"; must_stop = true; break;
+            case 6: p.go = "go ponder movetime " + std::to_string(pick(0, 300)); break;
+            case 7: p.go = "go ponder" + clock(); break;
+            case 8: p.go = "go"; must_stop = true; break;
+            case 9: {
+                p.go = "go depth " + std::to_string(pick(1, 5)) + " searchmoves";
+                must_stop = true;
+                for (int n = pick(1, 4); n > 0; n--) {
+                    std::string m = !legal.empty() && chance(80) ? legal[(size_t)pick(0, (int)legal.size() - 1)]
+                                                                 : chance(50) ? "e2e5" : "x9y9";
+                    p.go += " " + m;
+                    p.searchmoves.push_back(m);
+                }
+                break;
+            }
+        }
+        if (huge_clock_) must_stop = true;
+        const bool ponder = p.go.find("ponder") != std::string::npos;
+        int at = delay();
+        if (chance(30)) {
+            p.after.push_back({at, "isready"});
+            at += delay();
+        }
+        if (ponder) {
+            p.after.push_back({at, chance(70) ? "ponderhit" : "stop"});
+            if (huge_clock_ || p.after.back().line == "ponderhit") {
+                if (huge_clock_ || chance(30)) p.after.push_back({at + delay(), "stop"});
+            }
+        } else if (must_stop || chance(30)) {
+            p.after.push_back({at, "stop"});
+        }
+        return p;
     }
 
     search_plan plan() {
@@ -281,6 +335,7 @@ TEST_P(Stress, EveryGoGetsOneLegalBestmoveAndReadyokFollows) {
     static const std::regex best_re("bestmove ([a-h][1-8][a-h][1-8][nbrq]?) (?:ponder ([a-h][1-8][a-h][1-8][nbrq]?))?");
     const int searches = searches_per_shard();
     game_state game = run.new_game();
+    bool full_uci = false;
     std::string sent;  // what this search sent, for the failure message
     auto context = [&](int i) {
         return "seed " + std::to_string(run.seed()) + " (VELMOR_STRESS_SEED=" + std::to_string(seed - GetParam()) +
@@ -295,19 +350,36 @@ TEST_P(Stress, EveryGoGetsOneLegalBestmoveAndReadyokFollows) {
             const int v = values[run.pick(0, 5)];
             sent += "setoption name Hash value " + std::to_string(v) + "\n";
             ASSERT_EQ(e.ask("setoption name Hash value " + std::to_string(v) + "\n"),
-                      "setting hash size to " + std::to_string(v == 1 ? 16 : v) + "\n")
+                      full_uci ? "" : "setting hash size to " + std::to_string(v == 1 ? 16 : v) + "\n")
                 << context(i);
         }
         if (run.chance(15)) {
             sent += "ucinewgame\n";
             ASSERT_EQ(e.ask("ucinewgame\n"), "") << context(i);
         }
+        if (run.chance(4)) {
+            full_uci = !full_uci;
+            const std::string line = std::string("setoption name Full UCI value ") + (full_uci ? "true" : "false");
+            sent += line + "\n";
+            ASSERT_EQ(e.ask(line + "\n"), "") << context(i);
+        }
+        if (run.chance(4)) {
+            const std::string line = run.chance(50) ? "setoption name MultiPV value " + std::to_string(run.pick(1, 4))
+                                     : run.chance(50) ? "setoption name UCI_LimitStrength value " +
+                                                            std::string(run.chance(50) ? "true" : "false")
+                                                      : "setoption name UCI_Elo value " + std::to_string(run.pick(700, 2100));
+            sent += line + "\n";
+            ASSERT_EQ(e.ask(line + "\n"), "") << context(i);
+        }
         const std::string pos = position_line(game);
         sent += pos + "\n";
         ASSERT_EQ(e.ask(pos + "\n"), "") << context(i);
 
         // the search
-        const search_plan plan = run.plan();
+        const std::vector<std::string> legal = referee_legal(game.fen, game.moves);
+        const search_plan plan = full_uci ? run.full_uci_plan(legal) : run.plan();
+        int readyok_due = 0;
+        for (const timed_line& t : plan.after) readyok_due += t.line == "isready";
         const size_t from = e.output().size();
         std::string first = plan.go + "\n";
         size_t next = 0;
@@ -326,33 +398,50 @@ TEST_P(Stress, EveryGoGetsOneLegalBestmoveAndReadyokFollows) {
             e.send(plan.after[next].line);
             sent += "(" + std::to_string(plan.after[next].at_ms) + " ms) " + plan.after[next].line + "\n";
         }
-        ASSERT_TRUE(e.read_until(bestmove_seen, search_deadline_ms))
-            << "no bestmove (engine " << (e.wait_exit(100) >= 0 ? "died" : "hangs") << "); " << context(i)
+        auto readyoks = [&](const std::string& o) {  // whole lines only: a line may arrive in pieces
+            int n = 0;
+            for (size_t at = from; (at = o.find("readyok\n", at)) != std::string::npos; at += 8)
+                n += at == from || o[at - 1] == '\n';
+            return n;
+        };
+        ASSERT_TRUE(e.read_until([&](const std::string& o) { return bestmove_seen(o) && readyoks(o) >= readyok_due; },
+                                 search_deadline_ms))
+            << "no bestmove or readyok (engine " << (e.wait_exit(100) >= 0 ? "died" : "hangs") << "); " << context(i)
             << "output:\n"
             << e.output().substr(from);
 
-        // exactly one bestmove, the last line of the search, and nothing unexpected before it
+        // exactly one bestmove, the last line of the search but for readyok
+        // answers, and nothing unexpected before it
         std::string best_line;
         for (const std::string& l : lines_from(e.output(), from)) {
+            if (l == "readyok" && readyok_due) continue;
             ASSERT_TRUE(best_line.empty()) << "a line after the bestmove: " << l << "\n" << context(i);
             if (l.rfind("bestmove", 0) == 0) {
                 best_line = l;
                 continue;
             }
-            ASSERT_TRUE(l.rfind("info ", 0) == 0 || l.rfind("got ", 0) == 0) << "unexpected line: " << l << "\n"
-                                                                             << context(i);
+            const bool standard = l.rfind("info ", 0) == 0;
+            ASSERT_TRUE(standard || (!full_uci && l.rfind("got ", 0) == 0)) << "unexpected line: " << l << "\n"
+                                                                            << context(i);
         }
+        ASSERT_EQ(readyoks(e.output()), readyok_due) << "one readyok per isready\n" << context(i);
         ASSERT_EQ(e.ask(""), "") << "after " << best_line << "\n" << context(i);
 
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(best_line, m, best_re)) << best_line << "\n" << context(i);
-        const std::string best = m[1], reply = m[2];
-        record.add(game, best, reply);
-        const std::vector<std::string> legal = referee_legal(game.fen, game.moves);
         if (legal.empty()) {
-            EXPECT_EQ(best_line, "bestmove a1a1 ") << context(i);
+            EXPECT_EQ(best_line, full_uci ? "bestmove 0000 " : "bestmove a1a1 ") << context(i);
+            record.add(game, "a1a1", "");
         } else {
+            std::smatch m;
+            ASSERT_TRUE(std::regex_match(best_line, m, best_re)) << best_line << "\n" << context(i);
+            const std::string best = m[1], reply = m[2];
+            record.add(game, best, reply);
             ASSERT_TRUE(contains(legal, best)) << best_line << " is illegal\n" << context(i);
+            std::vector<std::string> kept;
+            for (const std::string& sm : plan.searchmoves)
+                if (contains(legal, sm)) kept.push_back(sm);
+            if (!kept.empty()) {
+                EXPECT_TRUE(contains(kept, best)) << best_line << ": not among the searchmoves\n" << context(i);
+            }
             std::vector<std::string> after = game.moves;
             after.push_back(best);
             if (!reply.empty()) {
@@ -360,15 +449,15 @@ TEST_P(Stress, EveryGoGetsOneLegalBestmoveAndReadyokFollows) {
                     << best_line << ": the ponder move is illegal\n"
                     << context(i);
             }
-        }
 
-        // the next position: the game goes on as the GUI saw it, or a new one
-        if (!legal.empty() && run.chance(60) && game.moves.size() < 200) {
-            game.moves.push_back(best);
-            if (!reply.empty() && run.chance(50)) game.moves.push_back(reply);
-        } else {
-            game = run.new_game();
+            // the next position: the game goes on as the GUI saw it, or a new one
+            if (run.chance(60) && game.moves.size() < 200) {
+                game.moves.push_back(best);
+                if (!reply.empty() && run.chance(50)) game.moves.push_back(reply);
+                continue;
+            }
         }
+        game = run.new_game();
     }
     e.send("quit");
     EXPECT_EQ(e.wait_exit(), 0);

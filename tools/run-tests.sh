@@ -52,9 +52,10 @@ step() {
   fi
 }
 
-# run_ctest BUILD_DIR OUTPUT
+# run_ctest BUILD_DIR OUTPUT (with the sanitizer settings, which only the
+# sanitizer build reads)
 run_ctest() {
-  (cd "$1" && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  (cd "$1" && set -a && . "$top/tools/sanitize.env" && set +a &&
     ctest --output-on-failure -j "$jobs") >"$2" 2>&1 </dev/null
 }
 
@@ -110,7 +111,7 @@ stage() {
 }
 
 echo "make test: release, sanitizer (ASan+UBSan), Debug and Windows stages; log: $log"
-step "dependencies" tools/check-deps.sh test || { echo "make test: missing tools, see $log" >&2; tail -3 "$log" >&2; exit 1; }
+step "dependencies" "$make" --no-print-directory deps || { echo "make test: missing tools, see $log" >&2; tail -3 "$log" >&2; exit 1; }
 stage release release build/release
 stage sanitize sanitize build/sanitize
 stage debug debug build/debug

@@ -17,14 +17,9 @@ enum command_id {
 };
 // clang-format on
 
-struct command_word {
-    const char* word;
-    command_id id;
-};
-
 // Tried in this order, whole word, without regard to case.
 // clang-format off
-static constexpr command_word command_words[] = {
+static constexpr named<command_id> command_words[] = {
     {"uci", cmd_uci},           {"isready", cmd_isready},     {"debug", cmd_debug},
     {"setoption", cmd_setoption}, {"position", cmd_position}, {"ucinewgame", cmd_ucinewgame},
     {"go", cmd_go},             {"stop", cmd_stop},           {"ponderhit", cmd_ponderhit},
@@ -117,9 +112,10 @@ static int go_number(const char* keyword_at, const char* keyword) {
     return *p ? read_int(p + 1) : 0;
 }
 
-// The first legal move in generation order, for a search that had no time
-// to finish even its first root move.
+// The first legal move in generation order (or of the searchmoves), for a
+// search that had no time to finish even its first root move.
 static int first_legal_move() {
+    if (limits.root_count) return limits.root_only[0];  // each one checked legal
     ply_info[ply].moves_start = 0;
     generate_moves();
     for (int i = 0; i < ply_info[ply + 1].moves_start; i++) {
@@ -339,7 +335,7 @@ static void bare_move(char* args) {
 void dispatch_command(char* line) {
     char word[128];
     if (!split_word(line, word, sizeof word)) return;  // empty line, or a first word of 128+ characters
-    for (const command_word& c : command_words) {
+    for (const named<command_id>& c : command_words) {
         if (!equal_nocase(word, c.word)) continue;
         // clang-format off
         switch (c.id) {

@@ -44,12 +44,7 @@ enum option_id {
     opt_full_uci, opt_move_overhead, opt_threads, opt_clear_hash, opt_multipv, opt_limit_strength, opt_elo, opt_ponder,
 };
 
-struct option_name {
-    const char* name;
-    option_id id;
-};
-
-static constexpr option_name option_names[] = {
+static constexpr named<option_id> option_names[] = {
     {"Full UCI", opt_full_uci}, {"Move Overhead", opt_move_overhead}, {"Threads", opt_threads},
     {"Clear Hash", opt_clear_hash}, {"MultiPV", opt_multipv}, {"UCI_LimitStrength", opt_limit_strength},
     {"UCI_Elo", opt_elo}, {"Ponder", opt_ponder},
@@ -85,13 +80,13 @@ static bool named_option(const char* text) {
     snprintf(name, sizeof name, "%s", text);
     char* value;
     split_option(name, value);
-    for (const option_name& o : option_names) {
-        if (!equal_nocase(name, o.name)) continue;
+    for (const named<option_id>& o : option_names) {
+        if (!equal_nocase(name, o.word)) continue;
         switch (o.id) {
             case opt_full_uci:
             case opt_limit_strength: {
                 const int on = check_value(value);
-                if (on < 0) printf("%s%s takes true or false, not: %s\n", reply_prefix(), o.name, value);
+                if (on < 0) printf("%s%s takes true or false, not: %s\n", reply_prefix(), o.word, value);
                 else (o.id == opt_full_uci ? full_uci : limit_strength) = on;
                 return true;
             }

@@ -44,28 +44,25 @@ static void start_full_uci_clock(uint32_t now) {
     limits.soft = soft_ms < hard_ms;
 }
 
-// A fixed time is the move time less the overhead. On a clock, the soft
-// limit (no new iteration after it) is an even share of what is left, over
-// the moves to the next control or 30 in sudden death, plus three quarters
-// of the increment; the search stops at four times that, and never takes
-// more than half of what is left on one move, or three quarters on the
-// last move before the control. The overhead is kept back once for the
-// move and once from what is left.
+void full_uci_budget(const go_clock& clock, int64_t& soft, int64_t& hard) {
+    if (clock.movetime >= 0) {
+        soft = hard = std::max<int64_t>(clock.movetime - move_overhead, 0);
+        return;
+    }
+    const int64_t left = std::max<int64_t>(clock.time - 2 * (int64_t)move_overhead, 0);
+    const int moves = clock.movestogo > 0 ? std::min(clock.movestogo, 25) : 25;
+    const int64_t cap = moves == 1 ? left * 3 / 4 : left / 2;
+    soft = std::min(left / moves + clock.inc * 3 / 4, cap);
+    hard = std::min(soft * 4, cap);
+}
+
 void allocate_full_uci_time(const go_clock& clock) {
     if (clock.time < 0 && clock.movetime < 0) {
         hard_ms = -1;
         search_flags |= untimed_flag;
         return;
     }
-    if (clock.movetime >= 0) {
-        soft_ms = hard_ms = std::max<int64_t>(clock.movetime - move_overhead, 0);
-    } else {
-        const int64_t left = std::max<int64_t>(clock.time - 2 * (int64_t)move_overhead, 0);
-        const int moves = clock.movestogo > 0 ? std::min(clock.movestogo, 30) : 30;
-        const int64_t cap = moves == 1 ? left * 3 / 4 : left / 2;
-        soft_ms = std::min(left / moves + clock.inc * 3 / 4, cap);
-        hard_ms = std::min(soft_ms * 4, cap);
-    }
+    full_uci_budget(clock, soft_ms, hard_ms);
     start_full_uci_clock(get_ms());
 }
 

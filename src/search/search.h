@@ -136,7 +136,7 @@ extern int root_best_score;  // best root score of this iteration so far
 
 // ---- strength levels (UCI_LimitStrength, UCI_Elo) ----
 inline constexpr int min_level_elo = 800;
-inline constexpr int max_level_elo = 2000;
+inline constexpr int max_level_elo = 1800;
 inline constexpr int default_level_elo = 1500;
 extern int limit_strength;  // set: go plays at level_elo
 extern int level_elo;

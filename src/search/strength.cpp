@@ -16,11 +16,14 @@ struct level_step {
 };
 
 // One row every 100 points, from min_level_elo to max_level_elo; between
-// rows the nodes and the margin are interpolated.
+// rows the nodes and the margin are interpolated. From 1400 up the rows are
+// set by games against Stockfish at its own UCI_Elo; below its range, by
+// Velmor-against-Velmor games, each row 200 points below the one it played
+// (make calibrate).
 static constexpr level_step level_steps[] = {
-    {800, 60, 280},     {900, 100, 250},    {1000, 160, 220},   {1100, 260, 190},   {1200, 420, 160},
-    {1300, 700, 135},   {1400, 1100, 110},  {1500, 1800, 90},   {1600, 3000, 70},   {1700, 5000, 55},
-    {1800, 9000, 40},   {1900, 16000, 25},  {2000, 30000, 15},
+    {800, 400, 160},    {900, 650, 142},    {1000, 1100, 125},  {1100, 1550, 112},  {1200, 2200, 100},
+    {1300, 3000, 87},   {1400, 4000, 75},   {1500, 9000, 62},   {1600, 20000, 50},  {1700, 40000, 37},
+    {1800, 75000, 25},
 };
 static_assert(level_steps[0].elo == min_level_elo);
 static_assert(level_steps[sizeof level_steps / sizeof level_steps[0] - 1].elo == max_level_elo);

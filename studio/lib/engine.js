@@ -6,6 +6,7 @@ const { spawn } = require('node:child_process');
 const fs = require('node:fs');
 const readline = require('node:readline');
 const { EventEmitter } = require('node:events');
+const { parseOption } = require('./parse');
 
 // Only printable ASCII reaches the engine, one line per write: a newline or a
 // control character in a value would start a command of its own.
@@ -20,6 +21,8 @@ class Engine extends EventEmitter {
     this.job = null;
     this.dead = null; // reason text once the process is gone
     this.closing = false;
+    this.options = new Map(); // announced by uci: name -> { type, default, min, max }
+    this.values = new Map(); // what setoption last set
   }
 
   get pid() {
@@ -42,7 +45,33 @@ class Engine extends EventEmitter {
       this.fail(this.closing ? 'closed' : `Velmor stopped unexpectedly (${how}).`);
     });
     readline.createInterface({ input: this.proc.stdout }).on('line', (line) => this.onLine(line));
-    await this.run(['uci'], (line) => line === 'uciok', { timeoutMs: 10000 });
+    const lines = await this.run(['uci'], (line) => line === 'uciok', { timeoutMs: 10000 });
+    for (const line of lines) {
+      const opt = parseOption(line);
+      if (opt) this.options.set(...opt);
+    }
+  }
+
+  has(name) {
+    return this.options.has(name);
+  }
+
+  // Sets the announced options whose value differs from the last one set
+  // (values: booleans, or whole numbers within the announced range), as a job
+  // of its own, so that cancelling a search never drops one.
+  configure(wanted) {
+    const out = [];
+    for (const [name, value] of Object.entries(wanted)) {
+      const opt = this.options.get(name);
+      if (!opt) continue;
+      const ok = opt.type === 'check' ? typeof value === 'boolean'
+        : opt.type === 'spin' && Number.isInteger(value) && value >= opt.min && value <= opt.max;
+      if (!ok) throw new Error(`bad value for ${name}: ${value}`);
+      if ((this.values.has(name) ? this.values.get(name) : opt.default) === value) continue;
+      this.values.set(name, value);
+      out.push(`setoption name ${name} value ${value}`);
+    }
+    return out.length ? this.diagnose(out) : Promise.resolve([]);
   }
 
   fail(reason) {
@@ -72,14 +101,15 @@ class Engine extends EventEmitter {
   }
 
   // Queues command lines; resolves with every line the engine printed up to and
-  // including the one for which done(line) is true.
-  run(commands, done, { onLine = null, timeoutMs = 10000 } = {}) {
+  // including the one for which done(line) is true. timeoutMs 0: no limit (an
+  // infinite search, ended by cancel). A tag names the jobs cancel() ends.
+  run(commands, done, { onLine = null, timeoutMs = 10000, tag = null } = {}) {
     for (const c of commands) {
       if (!SAFE_LINE.test(c)) return Promise.reject(new Error(`refused engine line: ${JSON.stringify(c)}`));
     }
     if (this.dead) return Promise.reject(new Error(this.dead));
     return new Promise((resolve, reject) => {
-      this.queue.push({ commands, done, onLine, timeoutMs, resolve, reject, lines: [] });
+      this.queue.push({ commands, done, onLine, timeoutMs, tag, resolve, reject, lines: [] });
       this.pump();
     });
   }
@@ -93,17 +123,31 @@ class Engine extends EventEmitter {
     if (this.job || this.dead || this.queue.length === 0) return;
     const job = this.queue.shift();
     this.job = job;
-    job.timer = setTimeout(() => {
-      // An engine that does not answer in time is in an unknown state: end it.
-      this.fail(`Velmor did not answer "${job.commands[job.commands.length - 1]}" within ${job.timeoutMs} ms.`);
-      this.kill();
-    }, job.timeoutMs);
+    if (job.timeoutMs > 0) job.timer = setTimeout(() => this.timedOut(job), job.timeoutMs);
     for (const c of job.commands) this.proc.stdin.write(c + '\n');
   }
 
-  // Ends a running search; its bestmove still arrives and settles the job.
-  stop() {
-    if (this.job && !this.dead) this.proc.stdin.write('stop\n');
+  // An engine that does not answer in time is in an unknown state: end it.
+  timedOut(job) {
+    this.fail(`Velmor did not answer "${job.commands[job.commands.length - 1]}" within ${job.timeoutMs} ms.`);
+    this.kill();
+  }
+
+  // Ends the jobs with this tag: queued ones resolve with null unsent; the
+  // running search is stopped, its bestmove settles it, and it gets a few
+  // seconds for that.
+  cancel(tag) {
+    if (this.dead) return;
+    for (const j of this.queue.filter((q) => q.tag === tag)) {
+      this.queue.splice(this.queue.indexOf(j), 1);
+      j.resolve(null);
+    }
+    const j = this.job;
+    if (!j || j.tag !== tag || j.stopped) return;
+    j.stopped = true;
+    this.proc.stdin.write('stop\n');
+    clearTimeout(j.timer);
+    j.timer = setTimeout(() => this.timedOut(j), 10000);
   }
 
   kill() {

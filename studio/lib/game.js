@@ -15,25 +15,35 @@ const SAFETY_CLOCK_MS = 600000;
 // The engine reads lines of up to 4095 characters.
 const MAX_LINE = 4000;
 
-function checkInt(name, value) {
-  const [lo, hi] = LIMITS[name];
+function checkInt(name, value, [lo, hi] = LIMITS[name]) {
   if (!Number.isInteger(value) || value < lo || value > hi) {
     throw new Error(`${name} must be a whole number from ${lo} to ${hi}`);
   }
   return value;
 }
 
-// Settings from the page: which colour the user plays and how the engine thinks.
-function checkSettings(s) {
+// Settings from the page: which colour the user plays and how the engine
+// thinks. elo, a level within the engine's UCI_Elo range (null: full
+// strength), needs a clock: the engine plays at a level only in timed searches.
+function checkSettings(s, eloRange = null) {
   if (typeof s !== 'object' || s === null) throw new Error('missing game settings');
   if (s.color !== 'w' && s.color !== 'b') throw new Error('colour must be w or b');
-  if (s.mode === 'depth') return { color: s.color, mode: 'depth', depth: checkInt('depth', s.depth) };
+  let elo = null;
+  if (s.elo !== undefined && s.elo !== null) {
+    if (!eloRange) throw new Error('this engine has no strength levels');
+    elo = checkInt('elo', s.elo, eloRange);
+  }
+  if (s.mode === 'depth') {
+    if (elo !== null) throw new Error('a strength level needs a time control');
+    return { color: s.color, mode: 'depth', depth: checkInt('depth', s.depth), elo };
+  }
   if (s.mode === 'clock') {
     return {
       color: s.color,
       mode: 'clock',
       minutes: checkInt('minutes', s.minutes),
       increment: checkInt('increment', s.increment),
+      elo,
     };
   }
   throw new Error('mode must be depth or clock');
@@ -60,20 +70,53 @@ function checkFen(fen) {
   return { ok: true, fen: chess.fen() };
 }
 
-function scoreText(score) {
-  if (!score) return '';
-  if (score.mate !== undefined) return `#${score.mate}`;
-  return (score.cp / 100).toFixed(2);
+// UCI scores are from the side to move's point of view; the page shows
+// White's, as boards do. mate 0: the side to move is mated, and the other won.
+function whiteScore(score, turn) {
+  if (!score) return null;
+  const sign = turn === 'w' ? 1 : -1;
+  if (score.mate === 0) return { mate: 0, winner: turn === 'w' ? 'b' : 'w' };
+  if (score.mate !== undefined) return { mate: sign * score.mate };
+  return { cp: sign * score.cp };
 }
 
+// A White's-view score as centipawns within +-cap; mates sit on the edge.
+function scoreValue(ws, cap) {
+  if (ws.mate === undefined) return Math.max(-cap, Math.min(cap, ws.cp));
+  const whiteWins = ws.mate === 0 ? ws.winner === 'w' : ws.mate > 0;
+  return whiteWins ? cap : -cap;
+}
+
+function scoreText(ws) {
+  if (!ws) return '';
+  if (ws.mate === 0) return ws.winner === 'w' ? '1-0' : '0-1';
+  if (ws.mate !== undefined) return `#${ws.mate}`;
+  return `${ws.cp > 0 ? '+' : ''}${(ws.cp / 100).toFixed(2)}`;
+}
+
+// A PGN tag value on one line, without the quotes and backslashes that
+// chess.js cannot read back even escaped.
+function tagValue(v) {
+  return String(v).replace(/"/g, "'").replace(/\\/g, '/').replace(/[\r\n]+/g, ' ');
+}
+
+// The line on the board: a start position and the moves played from it, and
+// the ply shown (the cursor). A move played from an earlier ply replaces the
+// moves after it.
 class Game {
   constructor(fen = DEFAULT_POSITION) {
     const c = checkFen(fen);
     if (!c.ok) throw new Error(c.error);
     this.startFen = c.fen;
-    this.chess = new Chess(this.startFen);
+    this.chess = new Chess(this.startFen); // at the end of the line
     this.uci = [];
-    this.scores = []; // { ply, white } engine scores from white's side, in centipawns
+    this.sans = [];
+    this.fens = [this.startFen]; // fens[ply]: the position after ply moves
+    this.cursor = 0;
+    this.scores = []; // { ply, white, text }: Velmor's score of the position after its move, White's view
+    this.review = null; // set by a finished review of this line
+    this.headers = {}; // a loaded game's own tags, kept when it is saved
+    this.replayed = null; // { ply, chess }: the last position chessAt replayed
   }
 
   static fromPgn(pgn) {
@@ -87,42 +130,100 @@ class Game {
     const headers = chess.getHeaders();
     const game = new Game(headers.FEN || DEFAULT_POSITION);
     for (const m of chess.history({ verbose: true })) game.play(m.lan);
+    game.cursor = game.length;
+    for (const [k, v] of Object.entries(headers)) {
+      // chess.js fills the tags a PGN lacks with "?": unknown, not kept.
+      if (['FEN', 'SetUp', 'Result'].includes(k) || !/^[A-Za-z0-9_]{1,40}$/.test(k) || /^[?.]*$/.test(v)) continue;
+      game.headers[k] = String(v).slice(0, 200);
+    }
     return game;
+  }
+
+  get length() {
+    return this.uci.length;
   }
 
   get turn() {
     return this.chess.turn();
   }
 
-  legalMoves() {
-    return this.chess.moves({ verbose: true }).map((m) => ({ from: m.from, to: m.to, promotion: m.promotion, uci: m.lan, san: m.san }));
+  // The side to move at a ply, from its FEN.
+  turnAt(ply) {
+    return this.fens[ply].split(' ')[1];
   }
 
-  // Plays a move given as coordinates if chess.js finds it among the legal
-  // moves; returns the chess.js move or null.
+  // chess.js at a ply, with the moves before it (repetitions count); only to
+  // read. The last one replayed is kept: each state asks for it a few times.
+  chessAt(ply) {
+    if (ply === this.length) return this.chess;
+    if (this.replayed && this.replayed.ply === ply) return this.replayed.chess;
+    const c = new Chess(this.startFen);
+    for (let i = 0; i < ply; i++) c.move(this.sans[i]);
+    this.replayed = { ply, chess: c };
+    return c;
+  }
+
+  legalMoves(ply = this.length) {
+    return this.chessAt(ply).moves({ verbose: true }).map((m) => ({ from: m.from, to: m.to, promotion: m.promotion, uci: m.lan, san: m.san }));
+  }
+
+  // Plays a move at the end of the line given as coordinates if chess.js finds
+  // it among the legal moves; returns the chess.js move or null.
   play(uci) {
     if (typeof uci !== 'string') return null;
     const m = this.chess.moves({ verbose: true }).find((x) => x.lan === uci);
     if (!m) return null;
     this.chess.move(m);
     this.uci.push(m.lan);
+    this.sans.push(m.san);
+    this.fens.push(this.chess.fen());
+    this.review = null;
+    this.replayed = null;
     return m;
+  }
+
+  // Plays a move at a ply, the moves after it dropped; the cursor follows.
+  playAt(ply, uci) {
+    const c = this.chessAt(ply);
+    if (typeof uci !== 'string' || !c.moves({ verbose: true }).some((x) => x.lan === uci)) return null;
+    this.truncate(ply);
+    const m = this.play(uci);
+    this.cursor = this.length;
+    return m;
+  }
+
+  truncate(ply) {
+    if (ply >= this.length) return;
+    while (this.length > ply) {
+      this.chess.undo();
+      this.uci.pop();
+      this.sans.pop();
+      this.fens.pop();
+    }
+    this.scores = this.scores.filter((s) => s.ply <= ply);
+    this.review = null;
+    this.replayed = null;
+    this.cursor = Math.min(this.cursor, ply);
   }
 
   // Takes back moves until `color` is to move again (at least one move).
   takeBack(color) {
-    let n = 0;
-    while (this.uci.length > 0 && (n === 0 || this.turn !== color)) {
-      this.chess.undo();
-      this.uci.pop();
-      n++;
-    }
-    this.scores = this.scores.filter((s) => s.ply < this.uci.length);
-    return n;
+    let n = 1;
+    while (n < this.length && this.turnAt(this.length - n) !== color) n++;
+    const before = this.length;
+    this.truncate(Math.max(0, this.length - n));
+    this.cursor = this.length;
+    return before - this.length;
   }
 
-  status() {
-    const c = this.chess;
+  setCursor(ply) {
+    if (!Number.isInteger(ply)) return false;
+    this.cursor = Math.max(0, Math.min(this.length, ply));
+    return true;
+  }
+
+  status(ply = this.length) {
+    const c = this.chessAt(ply);
     if (c.isCheckmate()) return { over: true, result: c.turn() === 'w' ? '0-1' : '1-0', reason: 'checkmate' };
     if (c.isStalemate()) return { over: true, result: '1/2-1/2', reason: 'stalemate' };
     if (c.isThreefoldRepetition()) return { over: true, result: '1/2-1/2', reason: 'threefold repetition' };
@@ -131,27 +232,35 @@ class Game {
     return { over: false, check: c.inCheck() };
   }
 
-  // The current position for the engine: the start and every move (so that
+  // The position at a ply for the engine: the start and every move (so that
   // it sees repetitions), or, past the line length, the position itself.
-  positionCommand() {
+  positionCommand(ply = this.length) {
     const base = this.startFen === DEFAULT_POSITION ? 'position startpos' : `position fen ${this.startFen}`;
-    const full = this.uci.length ? `${base} moves ${this.uci.join(' ')}` : base;
-    return full.length <= MAX_LINE ? full : `position fen ${this.chess.fen()}`;
+    const full = ply ? `${base} moves ${this.uci.slice(0, ply).join(' ')}` : base;
+    return full.length <= MAX_LINE ? full : `position fen ${this.fens[ply]}`;
   }
 
-  // go for fixed depth, or for the clocks (milliseconds) of both sides; the
-  // engine ignores increments, the server adds them to its clocks.
-  static goCommand(settings, clocks) {
+  // go for fixed depth, or for the clocks (milliseconds) of both sides. A
+  // standard UCI engine (Full UCI on) reads each go alone and manages the
+  // increments; in its own mode Velmor reuses the last clock, so a depth
+  // search still carries one, and it ignores increments (the server adds
+  // them to its clocks).
+  static goCommand(settings, clocks, standard = false) {
+    const ms = (t) => Math.max(1, Math.min(2 ** 31 - 1, Math.trunc(t)));
+    if (standard) {
+      if (settings.mode === 'depth') return `go depth ${settings.depth}`;
+      const inc = settings.increment * 1000;
+      return `go wtime ${ms(clocks.w)} btime ${ms(clocks.b)} winc ${inc} binc ${inc}`;
+    }
     if (settings.mode === 'depth') {
       return `go depth ${settings.depth} wtime ${SAFETY_CLOCK_MS} btime ${SAFETY_CLOCK_MS} movestogo 1`;
     }
-    const ms = (t) => Math.max(1, Math.min(2 ** 31 - 1, Math.trunc(t)));
     return `go wtime ${ms(clocks.w)} btime ${ms(clocks.b)} depth 50`;
   }
 
-  // The engine's variation in SAN, as far as it is legal here.
-  pvSan(pv) {
-    const c = new Chess(this.chess.fen());
+  // An engine variation from a ply in SAN, as far as it is legal there.
+  pvSan(pv, ply = this.length) {
+    const c = new Chess(this.fens[ply]);
     const out = [];
     for (const uci of pv || []) {
       const m = c.moves({ verbose: true }).find((x) => x.lan === uci);
@@ -162,18 +271,40 @@ class Game {
     return out;
   }
 
-  pgn(headers = {}) {
-    const c = new Chess(this.startFen);
-    for (const [k, v] of Object.entries(headers)) c.setHeader(k, v);
-    if (this.startFen !== DEFAULT_POSITION) {
-      c.setHeader('SetUp', '1');
-      c.setHeader('FEN', this.startFen);
-    }
-    for (const u of this.uci) c.move(c.moves({ verbose: true }).find((x) => x.lan === u));
+  // The line as PGN. notes[i], for the i-th move, may carry a suffix mark
+  // (?!, ?, ??) and a comment; a comment's braces are kept out of it.
+  pgn(headers = {}, notes = [], result = null) {
     const st = this.status();
-    if (st.over) c.setHeader('Result', st.result);
-    return c.pgn();
+    const res = result || (st.over ? st.result : '*');
+    const tags = { Event: 'Velmor Studio', Date: new Date().toISOString().slice(0, 10).replace(/-/g, '.'), ...this.headers, ...headers, Result: res };
+    if (this.startFen !== DEFAULT_POSITION) Object.assign(tags, { SetUp: '1', FEN: this.startFen });
+    const out = Object.entries(tags).map(([k, v]) => `[${k} "${tagValue(v)}"]`);
+    const words = [];
+    const firstBlack = this.turnAt(0) === 'b';
+    const moveNumber = Number(this.startFen.split(' ')[5]);
+    for (let i = 0; i < this.length; i++) {
+      const black = (i % 2 === 1) !== firstBlack;
+      const n = moveNumber + Math.floor((i + (firstBlack ? 1 : 0)) / 2);
+      if (!black) words.push(`${n}.`);
+      else if (i === 0 || (notes[i - 1] && notes[i - 1].comment)) words.push(`${n}...`);
+      const note = notes[i] || {};
+      words.push(this.sans[i] + (note.mark || ''));
+      if (note.comment) words.push(`{${note.comment.replace(/[{}]/g, '')}}`);
+    }
+    words.push(res);
+    const lines = [];
+    let line = '';
+    for (const w of words) {
+      if (line && line.length + 1 + w.length > 79) {
+        lines.push(line);
+        line = w;
+      } else {
+        line = line ? `${line} ${w}` : w;
+      }
+    }
+    lines.push(line);
+    return `${out.join('\n')}\n\n${lines.join('\n')}\n`;
   }
 }
 
-module.exports = { Game, checkFen, checkSettings, scoreText, LIMITS, SAFETY_CLOCK_MS };
+module.exports = { Game, checkFen, checkSettings, whiteScore, scoreValue, scoreText, LIMITS, SAFETY_CLOCK_MS };

@@ -82,8 +82,9 @@ function parseMoveList(lines) {
   return out;
 }
 
-// "info depth D score cp S|mate M time T nodes N pv m1 m2 ..." and
-// "info nodes N nps R". Returns null for any other line.
+// "info depth D [multipv K] score cp S|mate M time T nodes N pv m1 m2 ..." and
+// "info nodes N nps R". Returns null for any other line. A line without
+// multipv is the best line (MultiPV 1 prints none).
 function parseInfo(line) {
   const words = line.trim().split(/\s+/);
   if (words[0] !== 'info') return null;
@@ -101,7 +102,7 @@ function parseInfo(line) {
       i += 2;
       continue;
     }
-    if (['depth', 'time', 'nodes', 'nps'].includes(w)) {
+    if (['depth', 'seldepth', 'multipv', 'time', 'nodes', 'nps'].includes(w)) {
       const value = parseInt(words[i + 1], 10);
       if (Number.isInteger(value)) info[w] = value;
       i += 1;
@@ -110,16 +111,33 @@ function parseInfo(line) {
   return info;
 }
 
-// "bestmove e2e4 ponder e7e5", "bestmove e2e4 " or "bestmove a1a1" (no move).
+// "bestmove e2e4 ponder e7e5", "bestmove e2e4 ", and for no move "bestmove
+// 0000" (standard) or "bestmove a1a1" (the engine's own mode).
 function parseBestmove(line) {
   const words = line.trim().split(/\s+/);
   if (words[0] !== 'bestmove') return null;
-  const move = words[1] && words[1] !== 'a1a1' ? words[1] : null;
+  const move = words[1] && words[1] !== 'a1a1' && words[1] !== '0000' ? words[1] : null;
   const ponder = words[2] === 'ponder' && words[3] ? words[3] : null;
   return { move, ponder };
 }
 
+// "option name Move Overhead type spin default 10 min 0 max 5000": names may
+// have spaces; returns [name, { type, default, min, max }] or null.
+function parseOption(line) {
+  const m = /^option name (.+?) type (check|spin|combo|button|string)(.*)$/.exec(line.trim());
+  if (!m) return null;
+  const opt = { type: m[2] };
+  const rest = m[3].trim().split(/\s+/);
+  for (let i = 0; i + 1 < rest.length; i += 2) {
+    if (!['default', 'min', 'max'].includes(rest[i])) break;
+    const v = rest[i + 1];
+    opt[rest[i]] = m[2] === 'check' ? v === 'true' : /^-?\d+$/.test(v) ? parseInt(v, 10) : v;
+  }
+  return [m[1], opt];
+}
+
 module.exports = {
+  parseOption,
   SQUARES,
   decodeAttackByte,
   parseAttacks,

@@ -1,13 +1,30 @@
 'use strict';
 // One browser tab: its engine process, its game, and the messages between them.
 // Every engine line is built here from values that were checked first.
+//
+// The engine does one thing at a time, in this order of claim: a review runs
+// its searches one after the other; in play, Velmor's search on its turn; in
+// analysis, an infinite search of the position shown, stopped (and its
+// bestmove awaited) before the position changes or an overlay asks a
+// diagnostic command, and started again after.
 
 const { Engine } = require('./engine');
-const { Game, checkFen, checkSettings, scoreText, SAFETY_CLOCK_MS } = require('./game');
+const { Game, checkFen, checkSettings, whiteScore, scoreValue, scoreText, SAFETY_CLOCK_MS } = require('./game');
+const { judge, pgnNotes } = require('./review');
 const parse = require('./parse');
 
 const INSPECT_KINDS = ['attacks', 'hung', 'captures', 'moves', 'evasions'];
-const DEFAULT_SETTINGS = { color: 'w', mode: 'depth', depth: 6 };
+const DEFAULT_SETTINGS = { color: 'w', mode: 'depth', depth: 6, elo: null };
+const LIMITS = { lines: [1, 5], movetime: [20, 10000] };
+// Analysis lines reach the page at most this often.
+const ANALYSIS_EVERY_MS = 100;
+const GRAPH_CAP = 1000;
+
+function checkInt(name, value) {
+  const [lo, hi] = LIMITS[name];
+  if (!Number.isInteger(value) || value < lo || value > hi) throw new Error(`${name} must be a whole number from ${lo} to ${hi}`);
+  return value;
+}
 
 class Session {
   constructor(enginePath, send) {
@@ -15,35 +32,49 @@ class Session {
     this.send = send;
     this.engine = null;
     this.game = new Game();
+    this.gameId = 1;
+    this.mode = 'play'; // or 'analysis': moves for both sides, Velmor replies to none
     this.settings = DEFAULT_SETTINGS;
     this.clocks = null;
     this.turnStart = Date.now();
-    this.search = null; // { gen } while Velmor thinks
+    this.search = null; // { gen } while Velmor thinks of its move
     this.gen = 0;
     this.ended = null; // endings chess.js does not see: time, an illegal engine move
     this.lastInfo = null;
     this.flagTimer = null;
+    this.analysis = { on: false, lines: 3 };
+    this.analysing = null; // { ply, fen, lines: Map multipv -> line } for the running infinite search
+    this.analysisTimer = null;
+    this.analysisEnded = null; // the key of a position whose search ended by itself
+    this.diagnosing = 0; // diagnostic jobs queued or running
+    this.reviewRun = null; // { gen, done, total } while a review runs
+    this.reviewGen = 0;
     this.closed = false;
   }
 
   async open() {
     await this.startEngine();
     this.sendState();
-    this.engineTurn();
+    this.schedule();
   }
 
   async startEngine() {
     const engine = new Engine(this.enginePath);
     this.engine = engine;
+    this.analysing = null;
     engine.on('dead', (reason) => {
       if (this.closed || engine !== this.engine) return;
       this.search = null;
+      this.analysing = null;
+      this.reviewRun = null;
       this.send({ type: 'engine', ok: false, message: `${reason} Start a new game to restart it.` });
       this.sendState();
     });
     try {
       await engine.start();
-      this.send({ type: 'engine', ok: true, pid: engine.pid });
+      // Standard UCI where the engine offers it: each go stands alone.
+      await engine.configure({ 'Full UCI': true });
+      this.send({ type: 'engine', ok: true, pid: engine.pid, elo: this.eloRange() });
     } catch (err) {
       this.send({ type: 'engine', ok: false, message: err.message });
     }
@@ -53,10 +84,28 @@ class Session {
     return this.engine && !this.engine.dead;
   }
 
+  standard() {
+    return this.engine.has('Full UCI');
+  }
+
+  // The UCI_Elo range the engine announced, or null.
+  eloRange() {
+    const opt = this.engine && this.engine.options.get('UCI_Elo');
+    if (!opt || !this.engine.has('UCI_LimitStrength')) return null;
+    return { min: opt.min, max: opt.max, default: opt.default };
+  }
+
+  checkSettings(s) {
+    const r = this.eloRange();
+    return checkSettings(s, r && [r.min, r.max]);
+  }
+
   close() {
     this.closed = true;
     this.gen++;
+    this.reviewGen++;
     clearTimeout(this.flagTimer);
+    clearTimeout(this.analysisTimer);
     if (this.engine) this.engine.close();
   }
 
@@ -86,7 +135,7 @@ class Session {
     this.turnStart = Date.now();
     clearTimeout(this.flagTimer);
     const userColor = this.settings.color;
-    if (this.clocks && !this.status().over && this.game.turn === userColor) {
+    if (this.clocks && this.mode === 'play' && !this.status().over && this.game.turn === userColor) {
       this.flagTimer = setTimeout(() => {
         this.chargeClock(userColor);
         this.sendState();
@@ -94,97 +143,163 @@ class Session {
     }
   }
 
+  // May the user move on the position shown?
+  userMayMove() {
+    const g = this.game;
+    if (this.reviewRun || this.search || g.status(g.cursor).over) return false;
+    if (this.mode === 'analysis') return true;
+    return !this.ended && g.turnAt(g.cursor) === this.settings.color;
+  }
+
+  players() {
+    const velmor = this.settings.elo ? `Velmor (${this.settings.elo})` : 'Velmor';
+    if (this.mode === 'analysis') return {};
+    return { White: this.settings.color === 'w' ? 'User' : velmor, Black: this.settings.color === 'b' ? 'User' : velmor };
+  }
+
+  reviewState() {
+    const r = this.game.review;
+    if (this.reviewRun) return { running: true, done: this.reviewRun.done, total: this.reviewRun.total };
+    if (!r) return null;
+    return { running: false, movetime: r.movetime, evals: r.evals, moves: r.judged.moves, counts: r.judged.counts, acpl: r.judged.acpl };
+  }
+
+  pgn() {
+    const g = this.game;
+    const r = g.review;
+    return g.pgn(this.players(), r ? r.notes : [], this.ended ? this.ended.result : null);
+  }
+
   sendState(lastMove = null) {
     const g = this.game;
     const status = this.status();
-    const userTurn = !status.over && g.turn === this.settings.color && !this.search;
+    const ply = g.cursor;
     this.send({
       type: 'state',
-      fen: g.chess.fen(),
+      gameId: this.gameId,
+      mode: this.mode,
+      fen: g.fens[ply],
       startFen: g.startFen,
-      turn: g.turn,
-      ply: g.uci.length,
+      turn: g.turnAt(ply),
+      ply,
+      length: g.length,
       settings: this.settings,
-      history: g.chess.history(),
+      history: g.sans,
       uci: g.uci,
-      legal: userTurn ? g.legalMoves() : [],
+      legal: this.userMayMove() ? g.legalMoves(ply) : [],
       status,
+      shownStatus: g.status(ply),
       thinking: !!this.search,
+      analysis: this.analysis,
       clocks: this.clocks,
-      clockRunning: this.clocks && !status.over ? g.turn : null,
+      clockRunning: this.clocks && this.mode === 'play' && !status.over ? g.turn : null,
       scores: g.scores,
-      pgn: g.pgn({ White: this.settings.color === 'w' ? 'User' : 'Velmor', Black: this.settings.color === 'b' ? 'User' : 'Velmor' }),
-      lastMove,
+      review: this.reviewState(),
+      pgn: this.pgn(),
+      lastMove: lastMove || (ply > 0 ? { from: g.uci[ply - 1].slice(0, 2), to: g.uci[ply - 1].slice(2, 4) } : null),
     });
+  }
+
+  // Decides what the engine does next; called after every change.
+  schedule() {
+    if (this.closed || !this.engineAlive() || this.reviewRun) return;
+    const g = this.game;
+    if (this.mode === 'play') {
+      this.stopAnalysis();
+      this.engineTurn();
+      return;
+    }
+    const want = this.analysis.on && !g.status(g.cursor).over && this.diagnosing === 0;
+    const key = `${g.cursor} ${g.fens[g.cursor]} ${this.analysis.lines}`;
+    const a = this.analysing;
+    if (a && (!want || a.key !== key)) {
+      this.stopAnalysis();
+    } else if (!a && want && this.analysisEnded !== key) {
+      this.startAnalysis(key);
+    }
   }
 
   cancelSearch() {
     this.gen++;
     if (this.search) {
       this.search = null;
-      this.engine.stop();
+      this.engine.cancel('play');
     }
   }
 
-  // Replaces the game: restarts a dead engine, stops a search, starts the clocks.
-  async setGame(game, settings) {
+  // Replaces the game: restarts a dead engine, stops what the engine does,
+  // starts the clocks.
+  async setGame(game, settings, mode) {
     this.cancelSearch();
+    this.cancelReview();
+    this.stopAnalysis();
     this.game = game;
+    this.gameId++;
     this.settings = settings;
+    this.mode = mode;
+    if (mode === 'play') this.analysis = { ...this.analysis, on: false };
     this.ended = null;
     this.lastInfo = null;
-    this.clocks = settings.mode === 'clock' ? { w: settings.minutes * 60000, b: settings.minutes * 60000 } : null;
+    this.clocks = mode === 'play' && settings.mode === 'clock' ? { w: settings.minutes * 60000, b: settings.minutes * 60000 } : null;
     if (!this.engineAlive()) await this.startEngine();
+    else this.engine.run(['ucinewgame', 'isready'], (line) => line === 'readyok').catch(() => {});
     this.startTurn();
     this.sendState();
-    this.engineTurn();
+    this.schedule();
   }
 
   engineTurn() {
     const g = this.game;
     const color = this.engineColor();
-    if (this.status().over || g.turn !== color || !this.engineAlive() || this.search) return;
+    if (this.mode !== 'play' || this.status().over || g.turn !== color || !this.engineAlive() || this.search) return;
     const gen = ++this.gen;
     this.search = { gen };
     this.lastInfo = null;
-    const go = Game.goCommand(this.settings, this.clocks);
+    const standard = this.standard();
+    const level = this.settings.elo !== null && this.eloRange() !== null;
+    this.engine.configure(level ? { UCI_LimitStrength: true, UCI_Elo: this.settings.elo, MultiPV: 1 } : { UCI_LimitStrength: false, MultiPV: 1 }).catch(() => {});
+    const go = Game.goCommand(this.settings, this.clocks, standard);
     const budget = this.clocks ? this.clocks[color] : SAFETY_CLOCK_MS;
-    const ply = g.uci.length;
+    const ply = g.length;
+    const followed = g.cursor === ply;
     this.sendState();
     this.engine
       .run([g.positionCommand(), go], (line) => line.startsWith('bestmove'), {
         timeoutMs: budget + 30000,
+        tag: 'play',
         onLine: (line) => {
           if (gen !== this.gen) return;
           const info = parse.parseInfo(line);
-          if (info) this.onInfo(info, ply);
+          if (info && (info.multipv || 1) === 1) this.onInfo(info, ply, color);
         },
       })
       .then((lines) => {
-        if (gen !== this.gen) return;
+        if (gen !== this.gen || !lines) return;
         this.search = null;
-        this.onBestmove(parse.parseBestmove(lines[lines.length - 1]), color);
+        this.onBestmove(parse.parseBestmove(lines[lines.length - 1]), color, followed);
       })
       .catch(() => {
         if (gen === this.gen) this.search = null; // the 'dead' event tells the page
       });
   }
 
-  onInfo(info, ply) {
+  onInfo(info, ply, color) {
     if (info.nps === undefined && info.time !== undefined && info.nodes !== undefined) {
       info.nps = Math.trunc((info.nodes * 1000) / Math.max(1, info.time));
     }
-    if (info.score) this.lastInfo = info;
+    const white = whiteScore(info.score, color);
+    if (white) this.lastInfo = { ...info, white };
     this.send({
       type: 'info',
       ply,
       ...info,
-      scoreText: scoreText(info.score),
-      pvSan: info.pv ? this.game.pvSan(info.pv) : undefined,
+      score: white || undefined,
+      scoreText: scoreText(white),
+      pvSan: info.pv ? this.game.pvSan(info.pv, ply) : undefined,
     });
   }
 
-  onBestmove(best, color) {
+  onBestmove(best, color, followed) {
     const g = this.game;
     const m = best && best.move ? g.play(best.move) : null;
     if (!m) {
@@ -193,14 +308,74 @@ class Session {
       this.sendState();
       return;
     }
+    if (followed) g.cursor = g.length;
     if (this.lastInfo) {
-      const s = this.lastInfo.score;
-      const cp = s.mate !== undefined ? Math.sign(s.mate || -1) * 10000 : s.cp;
-      g.scores.push({ ply: g.uci.length - 1, white: color === 'w' ? cp : -cp, text: scoreText(s) });
+      const w = this.lastInfo.white;
+      g.scores.push({ ply: g.length, white: scoreValue(w, GRAPH_CAP), text: scoreText(w) });
     }
     this.chargeClock(color);
     this.startTurn();
     this.sendState({ from: m.from, to: m.to });
+  }
+
+  // The infinite search of the position shown, its lines sent in batches.
+  startAnalysis(key) {
+    const g = this.game;
+    const ply = g.cursor;
+    const turn = g.turnAt(ply);
+    const a = { key, ply, fen: g.fens[ply], multipv: this.analysis.lines, lines: new Map(), nodes: 0, nps: 0, depth: 0 };
+    this.analysisEnded = null;
+    this.analysing = a;
+    this.engine.configure({ UCI_LimitStrength: false, MultiPV: a.multipv }).catch(() => {});
+    this.engine
+      .run([g.positionCommand(ply), 'go infinite'], (line) => line.startsWith('bestmove'), {
+        timeoutMs: 0,
+        tag: 'analysis',
+        onLine: (line) => {
+          const info = parse.parseInfo(line);
+          if (!info || this.analysing !== a) return;
+          if (info.nodes !== undefined) a.nodes = info.nodes;
+          if (info.nps !== undefined) a.nps = info.nps;
+          else if (info.time > 0 && info.nodes !== undefined) a.nps = Math.trunc((info.nodes * 1000) / info.time);
+          if (info.score && info.pv && info.pv.length) {
+            const k = info.multipv || 1;
+            const white = whiteScore(info.score, turn);
+            a.lines.set(k, { multipv: k, depth: info.depth, score: white, value: scoreValue(white, GRAPH_CAP), scoreText: scoreText(white), pv: info.pv, pvSan: g.pvSan(info.pv, ply) });
+            if (k === 1) a.depth = info.depth;
+            // Lines past the number of legal moves never come: drop stale ones.
+            for (const key of a.lines.keys()) if (key > a.multipv) a.lines.delete(key);
+          }
+          if (!this.analysisTimer) this.analysisTimer = setTimeout(() => this.flushAnalysis(), ANALYSIS_EVERY_MS);
+        },
+      })
+      .catch(() => {})
+      .finally(() => {
+        if (this.analysing !== a) return;
+        // A search that ended by itself (a mate found, an engine without
+        // infinite search) is not started again for the same position.
+        if (!a.stopping) {
+          this.analysisEnded = a.key;
+          clearTimeout(this.analysisTimer);
+          this.flushAnalysis();
+        }
+        this.analysing = null;
+        this.schedule();
+      });
+  }
+
+  flushAnalysis() {
+    this.analysisTimer = null;
+    const a = this.analysing;
+    if (!a || a.stopping) return;
+    const lines = [...a.lines.values()].sort((x, y) => x.multipv - y.multipv);
+    this.send({ type: 'analysis', ply: a.ply, fen: a.fen, depth: a.depth, nodes: a.nodes, nps: a.nps, lines });
+  }
+
+  stopAnalysis() {
+    const a = this.analysing;
+    if (!a || a.stopping) return;
+    a.stopping = true;
+    this.engine.cancel('analysis');
   }
 
   async handle(msg) {
@@ -208,7 +383,12 @@ class Session {
       case 'new': return this.onNew(msg);
       case 'move': return this.onMove(msg);
       case 'undo': return this.onUndo();
+      case 'goto': return this.onGoto(msg);
       case 'pgn': return this.onPgn(msg);
+      case 'analysis': return this.onAnalysis(msg);
+      case 'play': return this.onPlayFromHere(msg);
+      case 'review': return this.onReview(msg);
+      case 'review-cancel': return this.onReviewCancel();
       case 'inspect': return this.onInspect(msg);
       default: return this.error('request', 'unknown request');
     }
@@ -218,13 +398,19 @@ class Session {
     this.send({ type: 'error', where, message });
   }
 
-  async onNew(msg) {
-    let settings;
+  // The checked value, or undefined once the page has been told what is wrong.
+  checked(where, check) {
     try {
-      settings = checkSettings(msg.settings);
+      return check();
     } catch (err) {
-      return this.error('settings', err.message);
+      this.error(where, err.message);
+      return undefined;
     }
+  }
+
+  async onNew(msg) {
+    const settings = this.checked('settings', () => this.checkSettings(msg.settings));
+    if (!settings) return;
     let game;
     if (msg.fen !== undefined && msg.fen !== '') {
       const c = checkFen(msg.fen);
@@ -233,65 +419,196 @@ class Session {
     } else {
       game = new Game();
     }
-    return this.setGame(game, settings);
+    return this.setGame(game, settings, msg.analyse === true ? 'analysis' : 'play');
   }
 
+  // A loaded game is for study: it opens in analysis, at its last move.
   async onPgn(msg) {
-    let game;
-    try {
-      game = Game.fromPgn(msg.pgn);
-    } catch (err) {
-      return this.error('pgn', err.message);
-    }
-    return this.setGame(game, this.settings);
+    const game = this.checked('pgn', () => Game.fromPgn(msg.pgn));
+    if (!game) return;
+    return this.setGame(game, this.settings, 'analysis');
+  }
+
+  // Play Velmor from the position shown: the moves after it are dropped.
+  async onPlayFromHere(msg) {
+    const settings = this.checked('settings', () => this.checkSettings(msg.settings));
+    if (!settings) return;
+    const g = this.game;
+    if (g.status(g.cursor).over) return this.error('move', 'the game is over in this position');
+    this.cancelReview();
+    g.truncate(g.cursor);
+    this.settings = settings;
+    this.mode = 'play';
+    this.analysis = { ...this.analysis, on: false };
+    this.ended = null;
+    this.clocks = settings.mode === 'clock' ? { w: settings.minutes * 60000, b: settings.minutes * 60000 } : null;
+    this.startTurn();
+    this.sendState();
+    this.schedule();
   }
 
   onMove(msg) {
-    const userColor = this.settings.color;
-    if (this.status().over) return this.error('move', 'the game is over');
-    if (this.search || this.game.turn !== userColor) return this.error('move', 'it is not your move');
-    const m = this.game.play(msg.uci);
+    const g = this.game;
+    if (!this.userMayMove()) {
+      if (this.reviewRun) return this.error('move', 'a review is running');
+      if (g.status(g.cursor).over) return this.error('move', 'the game is over');
+      if (this.ended) return this.error('move', `the game is over: ${this.ended.reason}`);
+      return this.error('move', 'it is not your move');
+    }
+    const userColor = g.turnAt(g.cursor);
+    const atEnd = g.cursor === g.length;
+    const m = g.playAt(g.cursor, msg.uci);
     if (!m) return this.error('move', `not a legal move here: ${String(msg.uci).slice(0, 10)}`);
-    this.chargeClock(userColor);
-    this.startTurn();
+    if (this.mode === 'play') {
+      if (atEnd) this.chargeClock(userColor);
+      this.startTurn();
+    }
     this.sendState({ from: m.from, to: m.to });
-    this.engineTurn();
+    this.schedule();
   }
 
   onUndo() {
-    if (this.game.uci.length === 0) return this.error('move', 'no move to take back');
+    const g = this.game;
+    if (g.length === 0) return this.error('move', 'no move to take back');
     this.cancelSearch();
+    this.cancelReview();
     this.ended = null;
-    this.game.takeBack(this.settings.color);
+    if (this.mode === 'play') g.takeBack(this.settings.color);
+    else g.truncate(g.length - 1);
+    g.cursor = g.length;
     this.startTurn();
     this.sendState();
-    this.engineTurn();
+    this.schedule();
+  }
+
+  onGoto(msg) {
+    if (!this.game.setCursor(msg.ply)) return this.error('request', 'ply must be a whole number');
+    this.sendState();
+    this.schedule();
+  }
+
+  // Analysis on the position shown; turning it on leaves play for analysis.
+  onAnalysis(msg) {
+    const lines = this.checked('analysis', () => checkInt('lines', msg.lines));
+    if (!lines) return;
+    const on = msg.on === true;
+    if (on && this.mode === 'play') {
+      this.cancelSearch();
+      this.mode = 'analysis';
+      this.clocks = null;
+      clearTimeout(this.flagTimer);
+    }
+    this.analysis = { on, lines };
+    this.sendState();
+    this.schedule();
+  }
+
+  cancelReview() {
+    if (!this.reviewRun) return;
+    this.reviewGen++;
+    this.reviewRun = null;
+    this.engine.cancel('review');
+  }
+
+  onReviewCancel() {
+    this.cancelReview();
+    this.sendState();
+    this.schedule();
+  }
+
+  // Reviews the whole line: every position searched for movetime ms, one
+  // after the other. A review leaves play for analysis.
+  async onReview(msg) {
+    const movetime = this.checked('review', () => checkInt('movetime', msg.movetime));
+    if (!movetime) return;
+    if (!this.engineAlive()) return this.error('review', 'the engine is not running');
+    const g = this.game;
+    if (g.length === 0) return this.error('review', 'no moves to review');
+    this.cancelReview();
+    this.cancelSearch();
+    this.stopAnalysis();
+    this.mode = 'analysis';
+    this.clocks = null;
+    clearTimeout(this.flagTimer);
+    const gen = ++this.reviewGen;
+    const run = { gen, done: 0, total: g.length + 1 };
+    this.reviewRun = run;
+    this.sendState();
+    const evals = [];
+    try {
+      await this.engine.configure({ UCI_LimitStrength: false, MultiPV: 1 });
+      for (let ply = 0; ply <= g.length; ply++) {
+        evals.push(await this.reviewPosition(g, ply, movetime));
+        if (gen !== this.reviewGen) return;
+        run.done = ply + 1;
+        this.send({ type: 'review', done: run.done, total: run.total });
+      }
+    } catch (err) {
+      if (gen !== this.reviewGen) return;
+      this.reviewRun = null;
+      this.sendState();
+      return this.error('review', err.message);
+    }
+    if (gen !== this.reviewGen || g !== this.game) return;
+    this.reviewRun = null;
+    const judged = judge(g, evals);
+    g.review = { movetime, evals, judged, notes: pgnNotes(g, evals, judged.moves) };
+    this.sendState();
+    this.schedule();
+  }
+
+  // One position's score (White's view) and best move; a finished game's
+  // last position needs no search.
+  async reviewPosition(g, ply, movetime) {
+    const st = g.status(ply);
+    const turn = g.turnAt(ply);
+    if (st.over) {
+      const white = st.reason === 'checkmate' ? { mate: 0, winner: turn === 'w' ? 'b' : 'w' } : { cp: 0 };
+      return { ply, white, text: scoreText(white), best: null };
+    }
+    const lines = await this.engine.run([g.positionCommand(ply), `go movetime ${movetime}`], (line) => line.startsWith('bestmove'), {
+      timeoutMs: movetime + 15000,
+      tag: 'review',
+    });
+    if (!lines) return null;
+    let last = null;
+    for (const line of lines) {
+      const info = parse.parseInfo(line);
+      if (info && info.score && (info.multipv || 1) === 1) last = info;
+    }
+    const best = parse.parseBestmove(lines[lines.length - 1]);
+    const white = whiteScore(last ? last.score : { cp: 0 }, turn);
+    return { ply, white, value: scoreValue(white, GRAPH_CAP), text: scoreText(white), best: best ? best.move : null, bestSan: best && best.move ? g.pvSan([best.move], ply)[0] || null : null };
   }
 
   async onInspect(msg) {
     const kind = msg.kind;
     if (!INSPECT_KINDS.includes(kind)) return this.error('inspect', 'unknown overlay');
     const g = this.game;
-    const ply = g.uci.length;
+    const ply = g.cursor;
+    const fen = g.fens[ply];
     if (msg.ply !== ply) return; // the page has moved on
     if (!this.engineAlive()) return this.send({ type: 'inspect', kind, ply, unavailable: 'the engine is not running' });
     if (this.search) return this.send({ type: 'inspect', kind, ply, unavailable: 'Velmor is thinking' });
-    const pos = g.positionCommand();
-    const fen = g.chess.fen();
+    const pos = g.positionCommand(ply);
+    const chess = g.chessAt(ply);
+    // An infinite search is stopped for the diagnostics and started after.
+    this.diagnosing++;
+    this.stopAnalysis();
     let data;
     try {
       if (kind === 'attacks') {
         data = parse.parseAttacks(await this.engine.diagnose([pos, 'attacks']));
       } else if (kind === 'hung') {
         const lines = await this.engine.diagnose([pos, 'attacks', 'hung']);
-        data = hungData(g, parse.parseAttacks(lines), parse.parseHung(lines));
+        data = hungData(chess, parse.parseAttacks(lines), parse.parseHung(lines));
       } else if (kind === 'captures') {
         data = { captures: parse.parseCaptures(await this.engine.diagnose([pos, 'captures'])) };
       } else if (kind === 'moves') {
-        const legal = new Set(g.legalMoves().map((m) => m.uci));
+        const legal = new Set(g.legalMoves(ply).map((m) => m.uci));
         const moves = parse.parseMoveList(await this.engine.diagnose([pos, 'moves']));
         data = { moves: moves.map((m) => ({ ...m, legal: legal.has(m.uci) })) };
-      } else if (g.chess.inCheck()) {
+      } else if (chess.inCheck()) {
         // The evasion generator reads the attack tables of an evaluation.
         data = { inCheck: true, moves: parse.parseMoveList(await this.engine.diagnose([pos, 'eval', 'evasions'])) };
       } else {
@@ -299,21 +616,24 @@ class Session {
       }
     } catch (err) {
       return this.send({ type: 'inspect', kind, ply, unavailable: err.message });
+    } finally {
+      this.diagnosing--;
+      this.schedule();
     }
-    if (g !== this.game || g.uci.length !== ply) return;
+    if (g !== this.game || g.cursor !== ply || g.fens[ply] !== fen) return;
     this.send({ type: 'inspect', kind, ply, fen, data });
   }
 }
 
 // hung prints one total for the side to move; the attack tables show which of
 // its pieces the enemy attacks and which of those have no defender.
-function hungData(game, attacks, value) {
-  const side = game.turn === 'w' ? 'white' : 'black';
+function hungData(chess, attacks, value) {
+  const side = chess.turn() === 'w' ? 'white' : 'black';
   const enemy = side === 'white' ? 'black' : 'white';
   const pieces = [];
   for (const sq of parse.SQUARES) {
-    const p = game.chess.get(sq);
-    if (!p || p.color !== game.turn || p.type === 'k') continue;
+    const p = chess.get(sq);
+    if (!p || p.color !== chess.turn() || p.type === 'k') continue;
     const attackers = attacks[enemy][sq] & 7;
     if (attackers === 0) continue;
     pieces.push({ square: sq, piece: p.type, attackers, defenders: attacks[side][sq] & 7 });

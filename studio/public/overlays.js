@@ -5,7 +5,7 @@ const NS = 'http://www.w3.org/2000/svg';
 const FILES = 'abcdefgh';
 const COLORS = {
   gain: '#1b8a3a', even: '#6b6b6b', loss: '#c0142a',
-  move: '#44546a', check: '#c0142a', evasion: '#e07b00',
+  move: '#44546a', check: '#c0142a', evasion: '#e07b00', best: '#1560bd',
 };
 
 function el(name, attrs = {}, text) {
@@ -144,7 +144,8 @@ const DRAW = { attacks: drawAttacks, hung: drawHung, captures: drawCaptures, eva
 // Heat map first, arrows on top.
 const ORDER = ['attacks', 'hung', 'moves', 'evasions', 'captures'];
 
-export function drawOverlays(svg, notesEl, results, active, orientation, pending) {
+// best: the engine's move for the position shown ({ from, to }), drawn over all.
+export function drawOverlays(svg, notesEl, results, active, orientation, pending, best = null) {
   svg.replaceChildren();
   defs(svg);
   const notes = [];
@@ -161,5 +162,6 @@ export function drawOverlays(svg, notesEl, results, active, orientation, pending
     }
     notes.push(...DRAW[kind](svg, r.data, orientation));
   }
+  if (best) arrow(svg, best, orientation, 'best', 14);
   notesEl.innerHTML = notes.map((n) => `<div class="note">${n}</div>`).join('');
 }

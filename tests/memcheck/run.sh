@@ -15,18 +15,7 @@ cd "$top" || exit 1
 build=${MEMCHECK_BUILD:-build/memcheck}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-if ! command -v valgrind >/dev/null 2>&1; then
-  if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
-    echo "memcheck: installing valgrind"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq </dev/null >/dev/null 2>&1
-    apt-get install -y -qq valgrind </dev/null >/dev/null 2>&1
-  fi
-  if ! command -v valgrind >/dev/null 2>&1; then
-    echo "memcheck: valgrind is needed (apt-get install valgrind)" >&2
-    exit 1
-  fi
-fi
+"$top/tools/need.sh" --for memcheck valgrind:valgrind || exit 1
 
 mkdir -p "$build"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMOR_STATIC=OFF -DVELMOR_TESTS=OFF \

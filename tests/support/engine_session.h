@@ -9,7 +9,8 @@
 
 namespace velmor_test {
 
-inline const std::string banner = "\n\t Velmor 0.5.1 \n\n";
+// VELMOR_VERSION is the line of VERSION, as the engine has it.
+inline const std::string banner = "\n\t Velmor " VELMOR_VERSION " \n\n";
 
 class EngineSession : public testing::Test {
 protected:

@@ -36,11 +36,11 @@ GAUNTLET_ENGINES := /usr/games/glaurung:glaurung /usr/games/toga2:toga2 /usr/gam
 gauntlet-deps: match-deps
 	@$(call match_install,gauntlet,$(GAUNTLET_ENGINES))
 
-gauntlet: release gauntlet-deps
+gauntlet: release gauntlet-deps ## about 1200 games against six opponents (GAMES, CONCURRENCY)
 	cd $(MATCH_DIR) && node match.js --engine $(MATCH_ENGINE) --plan $(GAUNTLET_PLAN) \
 	  $(if $(GAMES),--games $(GAMES)) --concurrency $(CONCURRENCY) --out $(GAUNTLET_OUT) --quiet $(MATCH_ARGS)
 
-longlife: release match-deps
+longlife: release match-deps ## 200 games in one engine process, its memory and speed
 	cd $(MATCH_DIR) && node match.js --engine $(MATCH_ENGINE) --opponent $(MATCH_STOCKFISH) --one-process \
 	  --games $(LONGLIFE_GAMES) --tc $(LONGLIFE_TC) --elo $(LONGLIFE_ELO) --out $(GAUNTLET_OUT) --quiet $(LONGLIFE_ARGS)
 

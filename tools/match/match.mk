@@ -32,22 +32,7 @@ MATCH_RUN = cd $(MATCH_DIR) && node match.js --engine $(MATCH_ENGINE) --opponent
 
 # Installs the Debian packages behind the commands that are missing, only
 # where we may, else names them. $(1): who asks; $(2): command:package pairs.
-define match_install
-missing=""; \
-for pair in $(2); do command -v "$${pair%%:*}" >/dev/null 2>&1 || missing="$$missing $${pair#*:}"; done; \
-if [ -n "$$missing" ]; then \
-  if [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then \
-    echo "$(1): installing$$missing"; \
-    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null || exit 1; \
-  else \
-    echo "$(1): missing$$missing; install them first, e.g.: sudo apt-get install$$missing" >&2; \
-    exit 1; \
-  fi; \
-fi; \
-for pair in $(2); do \
-  command -v "$${pair%%:*}" >/dev/null 2>&1 || { echo "$(1): $${pair%%:*} still missing after install" >&2; exit 1; }; \
-done
-endef
+match_install = $(NEED) --for $(1) $(2)
 
 # stockfish, polyglot and node come from Debian.
 match-tools:
@@ -61,14 +46,14 @@ $(MATCH_DIR)/node_modules/.installed: $(MATCH_DIR)/package-lock.json | match-too
 match-deps: match-tools $(MATCH_DIR)/node_modules/.installed
 
 # The runner's own tests, against scripted engines.
-match-test: match-deps
+match-test: match-deps ## the match runner's own tests, against scripted engines
 	cd $(MATCH_DIR) && npm test
 
-match-polyglot: release match-deps
+match-polyglot: release match-deps ## drive Velmor through polyglot as an xboard GUI would
 	cd $(MATCH_DIR) && node polyglot_check.js --engine $(MATCH_ENGINE) --polyglot $(MATCH_POLYGLOT)
 
 # All three parts run even when one fails, so one log shows every fault.
-match-ci: release match-deps match-test
+match-ci: release match-deps match-test ## a short match against stockfish and the polyglot check (CI)
 	@st=0; \
 	( $(MATCH_RUN) --elo $(MATCH_ELO) --games $(MATCH_CI_GAMES) --tc $(MATCH_CI_TC) ) || st=1; \
 	( $(MATCH_RUN) --elo $(MATCH_ELO) --games $(MATCH_CI_DEPTH_GAMES) --depth $(MATCH_CI_DEPTH) ) || st=1; \
@@ -76,7 +61,7 @@ match-ci: release match-deps match-test
 	if [ $$st -ne 0 ]; then echo "match-ci: FAILED (see above; PGN and fault logs in $(MATCH_OUT))" >&2; fi; \
 	exit $$st
 
-match: release match-deps
+match: release match-deps ## 200 games at 10+0.1 against stockfish at limited strength (MATCH_*)
 	$(MATCH_RUN) --elo $(MATCH_ELO) --games $(MATCH_GAMES) --tc $(MATCH_TC)
 
 # gauntlet, longlife: the thousand-game run and one process for 200 games

@@ -2,33 +2,28 @@
 # The Windows engine under wine: the end-to-end suites (their transcripts and
 # the determinism signature included) run against build/windows/velmor.exe,
 # then perft of the standard suite through it and its uci answer beside the
-# Linux build's. `make test-windows` builds the exe and the tools first.
+# Linux build's. `make test-windows` builds the exe and the release build's
+# test programs first; they start the exe through tools/windows/wine-velmor.sh.
 #
-# Environment: JOBS, WINDOWS_TESTS (the test programs that drive an engine
+# Environment: WINDOWS_TESTS (the test programs that drive an engine
 # process), WINDOWS_PERFT_DEPTH.
 set -u
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 root=$PWD
 exe=$root/build/windows/velmor.exe
-host=$root/build/windows-host
-logs=$host/logs
-tests=${WINDOWS_TESTS:-smoke_test protocol_test diagnostics_test robustness_test search_protocol_test stress_test}
-jobs=${JOBS:-4}
+release=$root/build/release
+logs=$root/build/windows/test-logs
+tests=${WINDOWS_TESTS:-smoke_test protocol_test diagnostics_test robustness_test search_protocol_test stress_test full_uci_test}
+engine=$root/tools/windows/wine-velmor.sh
 
 [ -x "$exe" ] || { echo "test-windows: $exe is missing; run make windows" >&2; exit 1; }
+for t in velmor $tests; do
+  [ -x "$release/$t" ] || { echo "test-windows: $release/$t is missing; run make release" >&2; exit 1; }
+done
 
-# The test programs are Linux programs; they start the exe through wine.
-echo "test-windows: building the test programs ($tests)"
-cmake -S . -B "$host" -DCMAKE_BUILD_TYPE=Release -DVELMOR_BENCH=OFF >/dev/null || exit 1
-# shellcheck disable=SC2086
-cmake --build "$host" -j "$jobs" --target velmor $tests >/dev/null || {
-  echo "test-windows: the build failed; run cmake --build $host to see why" >&2
-  exit 1
-}
-
-tools/windows/wine-velmor.sh --prepare || exit 1
-WINEPREFIX=${VELMOR_WINEPREFIX:-$root/build/wine-prefix}
-export WINEPREFIX WINEDEBUG=-all VELMOR_ENGINE=$exe VELMOR_ENGINE_WRAPPER=wine
+"$engine" --prepare || exit 1
+# the tests see VELMOR_ENGINE end in .exe, for the cases that differ on Windows
+export VELMOR_ENGINE=$exe VELMOR_ENGINE_WRAPPER=$engine
 
 status=0
 fail() {
@@ -37,7 +32,7 @@ fail() {
 }
 
 # the same uci answer as the Linux build, byte for byte
-if ! cmp -s <(printf 'uci\nquit\n' | wine "$exe") <(printf 'uci\nquit\n' | "$host/velmor"); then
+if ! cmp -s <(printf 'uci\nquit\n' | "$engine") <(printf 'uci\nquit\n' | "$release/velmor"); then
   fail "velmor.exe answers uci differently from the Linux build"
 fi
 
@@ -45,7 +40,7 @@ fi
 mkdir -p "$logs"
 pids=()
 for t in $tests; do
-  "$host/$t" --gtest_brief=1 >"$logs/$t.log" 2>&1 &
+  "$release/$t" --gtest_brief=1 >"$logs/$t.log" 2>&1 &
   pids+=($!)
 done
 i=0
@@ -60,7 +55,7 @@ for t in $tests; do
   i=$((i + 1))
 done
 
-tools/windows/perft.sh "${WINDOWS_PERFT_DEPTH:-3}" tests/data wine "$exe" || fail "perft through velmor.exe"
+tools/windows/perft.sh "${WINDOWS_PERFT_DEPTH:-3}" tests/data "$engine" || fail "perft through velmor.exe"
 
 [ $status -eq 0 ] && echo "test-windows: all passed"
 exit $status

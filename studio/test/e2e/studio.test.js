@@ -12,7 +12,8 @@ const { Chess } = require('chess.js');
 const { createServer } = require('../../server');
 
 const ENGINE = path.resolve(__dirname, '../../../build/release/velmor');
-const SCREENSHOT = process.env.STUDIO_SCREENSHOT || path.join(os.tmpdir(), 'velmor-studio-screenshot.png');
+// The README's pictures when STUDIO_SCREENSHOTS names a folder (relative to studio/).
+const SHOTS = process.env.STUDIO_SCREENSHOTS ? path.resolve(__dirname, '../..', process.env.STUDIO_SCREENSHOTS) : os.tmpdir();
 const CHROMIUM_FLAGS = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 const WAIT = 15000;
 
@@ -62,7 +63,7 @@ before(async () => {
     executablePath: chromiumPath,
     headless: true,
     args: CHROMIUM_FLAGS,
-    viewport: { width: 1040, height: 790 },
+    viewport: { width: 1360, height: 900 },
     timeout: 30000,
   });
   context.setDefaultTimeout(WAIT);
@@ -110,6 +111,7 @@ async function enginePid(page) {
 
 async function newGame(page, { fen = '', depth = 3, color = 'w' } = {}) {
   await page.selectOption('#color', color);
+  await page.selectOption('#elo', '');
   await page.selectOption('#mode', 'depth');
   await page.fill('#depth', String(depth));
   await page.fill('#fen', fen);
@@ -122,11 +124,16 @@ async function newGameFrom(page, fen) {
   await page.waitForSelector(`body[data-fen="${fen}"]`);
 }
 
-// The pieces as the board draws them, as a FEN board field.
-async function boardPlacement(page) {
-  const pieces = await page.$$eval('#board g.pieces > g[data-piece]', (gs) =>
-    gs.filter((g) => g.getAttribute('visibility') !== 'hidden').map((g) => [g.dataset.square, g.dataset.piece]));
-  const at = Object.fromEntries(pieces);
+// Runs in the page: the pieces as the board draws them, as a FEN board field,
+// and whether one is still on its way (an animation ends by drawing every
+// piece anew, without opacity).
+function drawnBoard() {
+  const at = {};
+  let moving = false;
+  for (const g of document.querySelectorAll('#board g.pieces > g[data-piece]')) {
+    if (g.style.opacity !== '') moving = true;
+    if (g.getAttribute('visibility') !== 'hidden') at[g.dataset.square] = g.dataset.piece;
+  }
   const ranks = [];
   for (let r = 8; r >= 1; r--) {
     let row = '';
@@ -140,12 +147,26 @@ async function boardPlacement(page) {
     }
     ranks.push(row + (empty || ''));
   }
-  return ranks.join('/');
+  return { placement: ranks.join('/'), moving, fen: document.body.dataset.fen || '' };
 }
 
+async function boardPlacement(page) {
+  return (await page.evaluate(drawnBoard)).placement;
+}
+
+// The board shows the position of the page's last state, no piece moving.
+async function boardSettled(page) {
+  await until('the board to show the position', async () => {
+    const b = await page.evaluate(drawnBoard);
+    return !b.moving && b.placement === b.fen.split(' ')[0];
+  });
+}
+
+// The board draws its squares after the page has loaded, and draws them anew
+// on a resize: the locator waits until the square is there, visible, stable
+// and the one that takes the click.
 async function clickSquare(page, square) {
-  const box = await page.locator(`#board rect[data-square="${square}"]`).boundingBox();
-  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  await page.locator(`#board rect[data-square="${square}"]`).click();
 }
 
 // The engine's own answer to a few diagnostic commands for one position.
@@ -169,7 +190,7 @@ function attackCounts(lines) {
   return out;
 }
 
-test('a move played by clicking gets a legal reply from Velmor on the board', { timeout: 60000 }, async () => {
+test('a move played by clicking gets a legal reply from Velmor on the board; the next click right after it counts', { timeout: 60000 }, async () => {
   const page = await openPage();
   await enginePid(page);
   await newGame(page);
@@ -182,7 +203,14 @@ test('a move played by clicking gets a legal reply from Velmor on the board', { 
   const replies = after.moves({ verbose: true }).map((m) => m.after.split(' ')[0]);
   await until('the board to show a legal reply', async () => replies.includes(await boardPlacement(page)));
   await page.waitForSelector('#t-depth:text("3")');
-  assert.match(await page.textContent('#t-pv'), /\S/);
+  await page.waitForFunction(() => /\S/.test(document.getElementById('t-pv').textContent.replace('—', '')));
+  // No pause after the reply, its piece perhaps still moving: the click is taken.
+  const knight = new Chess((await page.getAttribute('body', 'data-fen'))).moves({ verbose: true }).find((m) => m.from === 'g1' && m.to === 'f3');
+  assert.ok(knight, 'Nf3 is legal after the reply');
+  await clickSquare(page, 'g1');
+  await clickSquare(page, 'f3');
+  await page.waitForSelector('body[data-ply="4"]');
+  assert.match(await page.textContent('#moves'), /2\.\s*Nf3/);
   await page.close();
 });
 
@@ -194,7 +222,7 @@ test('a promotion is chosen in the board\'s dialog', { timeout: 60000 }, async (
   await clickSquare(page, 'a8');
   await page.click('.promotion-dialog-button-group[data-piece="wn"]');
   await page.waitForSelector('body[data-ply="2"]');
-  assert.match(await page.textContent('#moves'), /^a8=N /);
+  assert.match(await page.textContent('#moves'), /^1\. a8=N /);
   await page.close();
 });
 
@@ -247,6 +275,7 @@ test('a FEN or PGN that does not parse shows its message and leaves the game alo
   const page = await openPage();
   const pid = await enginePid(page);
   await page.waitForSelector('#status:has-text("Your move")');
+  await boardSettled(page);
   const before = await boardPlacement(page);
   const cases = [
     ['#fen-error', async () => newGame(page, { fen: 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1' }), /FEN/],
@@ -285,22 +314,220 @@ test('the engine ends with its tab; a dead or missing engine is reported in the 
   await missing.close();
 });
 
-test('a game loaded from PGN, with overlays, for the screenshot', { timeout: 60000 }, async () => {
-  const page = await openPage();
-  await enginePid(page);
-  await newGame(page, { depth: 4, color: 'w' });
-  const pgn = '1. e4 e5 2. Nf3 Nc6 3. Bc4 Nf6 4. Ng5 d5 5. exd5 Na5 6. Bb5+';
+
+// What the engine announces to `uci`: the browser tests of a feature the engine
+// does not have yet skip with one line.
+const announced = spawnSync(ENGINE, [], { input: 'uci\nquit\n', encoding: 'utf8', timeout: 10000 }).stdout || '';
+const lacks = (option) => (announced.includes(`option name ${option} `) ? false : `the engine has no ${option} option yet`);
+
+const GAME20 = '1. e4 e5 2. Nf3 Nc6 3. Bc4 Nf6 4. Ng5 d5 5. exd5 Nxd5 6. Nxf7 Kxf7 7. Qf3+ Ke6 8. Nc3 Nb4 9. a3 Nxc2+ 10. Kd1 Nxa1';
+
+function fensOf(pgn) {
+  const c = new Chess();
+  c.loadPgn(pgn);
+  const fens = [new Chess().fen()];
+  for (const m of c.history({ verbose: true })) fens.push(m.after);
+  return fens;
+}
+
+// A picture of the page as it is once the board has settled, from the top.
+async function screenshot(page, name) {
+  await boardSettled(page);
+  await page.evaluate(() => window.scrollTo(0, 0));
+  const shot = path.join(SHOTS, name);
+  await page.screenshot({ path: shot });
+  assert.ok(fs.statSync(shot).size < 200 * 1024, `${name} under 200 KB`);
+}
+
+async function loadPgn(page, pgn, plies) {
   await page.fill('#pgn', pgn);
   await page.click('#pgn-load');
-  await page.waitForSelector('body[data-ply="12"]'); // Velmor, Black, answers the check
-  await page.waitForSelector('#status:has-text("Your move")');
-  for (const kind of ['attacks', 'captures']) await page.check(`input[value=${kind}]`);
-  await page.waitForSelector('.layer-attacks');
-  await page.waitForTimeout(300); // the last piece animation
+  await page.waitForSelector(`body[data-ply="${plies}"][data-mode="analysis"]`);
+}
+
+test('the move list: clicks, keys and buttons show each position; a move there replaces the rest', { timeout: 60000 }, async () => {
+  const page = await openPage();
+  await enginePid(page);
+  const fens = fensOf(GAME20);
+  await loadPgn(page, GAME20, 20);
+  await page.check('input[value=attacks]');
+  const steps = [
+    ['click on 3. Bc4', () => page.click('#moves .move[data-ply="5"]'), 5],
+    ['left', () => page.keyboard.press('ArrowLeft'), 4],
+    ['right', () => page.keyboard.press('ArrowRight'), 5],
+    ['home', () => page.keyboard.press('Home'), 0],
+    ['forward button', () => page.click('#nav-forward'), 1],
+    ['end', () => page.keyboard.press('End'), 20],
+    ['back button', () => page.click('#nav-back'), 19],
+    ['start button', () => page.click('#nav-start'), 0],
+    ['end button', () => page.click('#nav-end'), 20],
+    // Keys faster than the page's states: each one counts.
+    ['left three times at once', async () => { for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowLeft'); }, 17],
+    ['click on 2... Nc6', () => page.click('#moves .move[data-ply="4"]'), 4],
+  ];
+  for (const [name, act, ply] of steps) {
+    await act();
+    await page.waitForSelector(`body[data-ply="${ply}"]`);
+    assert.equal(await page.getAttribute('body', 'data-fen'), fens[ply], name);
+    await boardSettled(page);
+    const current = await page.$eval('#moves', (l) => (l.querySelector('.current') || { dataset: { ply: '0' } }).dataset.ply);
+    assert.equal(current, String(ply), `${name}: the move shown is marked in the list`);
+  }
+  // The overlay follows: the attack counts are those of the position shown.
+  await page.waitForFunction(() => document.querySelector('.layer-attacks')
+    && !document.getElementById('inside-notes').textContent.includes('asking the engine'));
+  const expected = attackCounts(engineSays(fens[4], ['attacks']));
+  const shown = Object.fromEntries(await page.$$eval('text.atk-w', (ts) => ts.map((t) => [t.dataset.square, Number(t.textContent)])));
+  for (const [sq, n] of Object.entries(expected.white)) assert.equal(shown[sq] || 0, n, `White's attackers on ${sq} after 2... Nc6`);
+  // 3. Bb5 in place of 3. Bc4: the moves after it go.
+  await clickSquare(page, 'f1');
+  await clickSquare(page, 'b5');
+  await page.waitForSelector('body[data-ply="5"]');
+  assert.equal((await page.textContent('#moves')).replace(/\s+/g, ' ').trim(), '1. e4 e5 2. Nf3 Nc6 3. Bb5');
+  await page.close();
+});
+
+test('analysis: three lines of the position shown, the best move as an arrow, the evaluation bar', { timeout: 60000, skip: lacks('MultiPV') }, async () => {
+  const page = await openPage();
+  await enginePid(page);
+  const fens = fensOf(GAME20);
+  await loadPgn(page, GAME20, 20);
+  await page.selectOption('#lines', '3');
+  await page.check('#analyse');
+  for (const ply of [20, 18]) {
+    if (ply !== 20) await page.click(`#moves .move[data-ply="${ply}"]`);
+    await page.waitForFunction((fen) => {
+      const l = document.getElementById('lines-list');
+      return l.dataset.fen === fen && l.querySelectorAll('.line[data-multipv]').length === 3;
+    }, fens[ply]);
+    // Read at once: the lines and the arrow change with each batch from the engine.
+    const [move, pv, arrow] = await page.evaluate(() => {
+      const l = document.querySelector('#lines-list .line[data-multipv="1"]');
+      const a = document.querySelector('#overlay .arrow.best');
+      return [l.dataset.move, l.querySelector('.pv').textContent, a.dataset.from + a.dataset.to];
+    });
+    assert.equal(arrow, move.slice(0, 4), `ply ${ply}: the arrow is the first line's move`);
+    assert.equal(new Chess(fens[ply]).move(pv.split(' ')[0]).lan, move, `ply ${ply}: the line in SAN starts with that move`);
+    assert.notEqual(await page.getAttribute('#evalbar', 'data-cp'), '');
+  }
+  // The overlays still answer while Velmor analyses.
+  await page.check('input[value=captures]');
+  await page.waitForFunction(() => !document.getElementById('inside-notes').textContent.includes('asking the engine')
+    && document.getElementById('inside-notes').textContent.includes('Captures'));
+  await page.waitForSelector('#lines-list .line[data-multipv="3"]');
+  await screenshot(page, 'analysis.png');
+  // A click on a line plays its first move, in place of the game's 9... Nxc2+.
+  // (read and clicked at once: the next batch of lines may change line 2)
+  const [move, san] = await page.$eval('#lines-list .line[data-multipv="2"]', (l) => {
+    l.click();
+    return [l.dataset.move, l.querySelector('.pv').textContent.split(' ')[0]];
+  });
+  await page.waitForSelector('body[data-ply="19"]');
+  assert.equal(await page.getAttribute('body', 'data-fen'), new Chess(fens[18]).move(move).after);
+  assert.match((await page.textContent('#moves')).trim(), new RegExp(`${san.replace(/[+]/g, '\\+')}$`));
+  await page.uncheck('#analyse');
+  await page.waitForFunction(() => document.getElementById('lines-list').textContent === '');
+  await page.close();
+});
+
+// A new page that reviews the 20-ply game at movetime ms a move.
+async function startReview(movetime) {
+  const page = await openPage();
+  await enginePid(page);
+  await loadPgn(page, GAME20, 20);
+  await page.selectOption('#movetime', String(movetime));
+  await page.click('#review');
+  return page;
+}
+
+test('review: the graph of every ply, the marks, the better moves and an annotated PGN that loads back', { timeout: 90000 }, async () => {
+  const page = await startReview(100);
+  await page.waitForSelector('#review-progress:not([hidden])');
+  await page.waitForSelector('#review-summary table', { timeout: 60000 });
+  assert.equal(await page.$$eval('#graph circle.point', (cs) => cs.length), 21);
+  const counts = await page.$$eval('#review-summary td[data-kind]', (tds) => tds.reduce((n, td) => n + Number(td.textContent), 0));
+  assert.equal(await page.$$eval('#moves .move .mark', (ms) => ms.length), counts, 'a mark in the move list for each one counted');
+  const items = await page.$$eval('#review-summary .item', (is) => is.map((i) => i.textContent));
+  assert.equal(items.length, counts);
+  for (const it of items) assert.match(it, /(inaccuracy|mistake|blunder), \d+\.\d\d lost(, better \S+)?$/);
+  // A click on the graph goes to that ply.
+  const point = await page.$('#graph circle.point[data-ply="7"]');
+  const box = await point.boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  await page.waitForSelector('body[data-ply="7"]');
+  // A marked move in the list shows the position before it, the better move drawn.
+  if (items.length) {
+    const before = Number(await page.getAttribute('#review-summary .item', 'data-ply'));
+    await page.click('#review-summary .item');
+    await page.waitForSelector(`body[data-ply="${before}"]`);
+    await page.waitForSelector('#overlay .arrow.best');
+  }
+  await screenshot(page, 'review.png');
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#pgn-save')]);
   const saved = fs.readFileSync(await download.path(), 'utf8');
-  assert.match(saved, /1\. e4 e5 2\. Nf3 Nc6 3\. Bc4 Nf6 4\. Ng5 d5 5\. exd5 Na5 6\. Bb5\+ \S+/);
-  await page.screenshot({ path: SCREENSHOT });
-  assert.ok(fs.statSync(SCREENSHOT).size < 200 * 1024, 'screenshot under 200 KB');
+  const back = new Chess();
+  back.loadPgn(saved);
+  assert.equal(back.history().length, 20);
+  const comments = back.getComments();
+  assert.equal(comments.length, 20, 'an [%eval] for every move');
+  for (const c of comments) assert.match(c.comment, /^\[%eval (#-?\d+|-?\d+\.\d\d)\]/);
+  assert.equal((saved.match(/[a-h1-8NBRQKO+#=x-](\?\?|\?!|\?)(?=\s)/g) || []).length, counts, 'a ?!, ? or ?? for each marked move');
+  await page.close();
+});
+
+test('a review can be cancelled', { timeout: 60000 }, async () => {
+  const page = await startReview(3000);
+  await page.waitForSelector('#review-cancel:not([hidden])');
+  await page.click('#review-cancel');
+  await page.waitForSelector('#review-progress', { state: 'hidden' });
+  assert.equal(await page.$('#review-summary table'), null);
+  assert.match(await page.textContent('#status'), /^Analysis/);
+  await page.close();
+});
+
+test('play at a level: the weakest level on the clock plays a legal reply', { timeout: 60000, skip: lacks('UCI_Elo') }, async () => {
+  const page = await openPage();
+  await enginePid(page);
+  await page.waitForSelector('#elo option:nth-child(2)', { state: 'attached' });
+  const weakest = await page.$eval('#elo option:nth-child(2)', (o) => o.value);
+  await page.selectOption('#color', 'w');
+  await page.selectOption('#elo', weakest);
+  assert.equal(await page.inputValue('#mode'), 'clock', 'a level plays on the clock');
+  await page.fill('#minutes', '1');
+  await page.fill('#increment', '1');
+  await page.fill('#fen', '');
+  await page.click('#new');
+  await page.waitForSelector('#status:has-text("Your move")');
+  await clickSquare(page, 'd2');
+  await clickSquare(page, 'd4');
+  await page.waitForSelector('body[data-ply="2"]');
+  assert.match(await page.textContent('#clock-top'), new RegExp(`Velmor ${weakest} \\(Black\\)\\s+\\d:\\d\\d`));
+  const c = new Chess();
+  c.move('d4');
+  const replies = c.moves({ verbose: true }).map((m) => m.after);
+  assert.ok(replies.includes(await page.getAttribute('body', 'data-fen')), 'a legal reply');
+  await page.close();
+});
+
+test('faults seen before: a new game clears the last one; scores are White\'s; errors go when the game loads', { timeout: 60000 }, async () => {
+  const page = await openPage();
+  await enginePid(page);
+  // Velmor, Black, a queen down: its score is shown from White's side.
+  await newGame(page, { fen: '4k3/8/8/8/8/8/3QK3/8 b - - 0 1', color: 'w', depth: 4 });
+  await page.waitForSelector('body[data-ply="1"]');
+  await page.waitForSelector('#status:has-text("Your move")');
+  assert.match(await page.textContent('#t-score'), /^(\+\d|#\d)/, 'White is winning, in White\'s view');
+  assert.notEqual(await page.textContent('#t-pv'), '—');
+  // A new game from a FEN shows nothing of the last one's thinking.
+  await page.fill('#pgn', '1. d4 d5');
+  await newGameFrom(page, '4k3/8/8/8/8/8/4P3/4K3 w - - 0 1');
+  for (const id of ['#t-pv', '#t-score', '#t-depth']) assert.equal(await page.textContent(id), '—', id);
+  assert.equal(await page.inputValue('#pgn'), '', 'the PGN box is cleared by New game');
+  // A FEN error goes once a PGN has loaded.
+  await newGame(page, { fen: 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1' });
+  await page.waitForSelector('#fen-error:not([hidden])');
+  await loadPgn(page, '1. e4 e5 2. Nf3', 3);
+  assert.equal(await page.isHidden('#fen-error'), true);
+  assert.equal(await page.inputValue('#pgn'), '1. e4 e5 2. Nf3', 'the loaded PGN stays in its box');
   await page.close();
 });

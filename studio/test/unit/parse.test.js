@@ -106,6 +106,9 @@ test('info and bestmove lines', () => {
     [session.find((l) => l.includes('score mate 1')), { depth: 3, score: { mate: 1 }, time: 0, nodes: 136, pv: ['d1d8'] }],
     [session.find((l) => l.includes('score mate 0')), { depth: 1, score: { mate: 0 }, time: 0, nodes: 1, pv: [] }],
     ['info depth 9 score mate -2 time 5 nodes 7 pv a1a2 ', { depth: 9, score: { mate: -2 }, time: 5, nodes: 7, pv: ['a1a2'] }],
+    // Standard UCI with MultiPV: the line's rank, a bound after the score.
+    ['info depth 12 seldepth 18 multipv 3 score cp -41 upperbound time 80 nodes 90210 nps 1127625 pv g8f6 b1c3',
+      { depth: 12, seldepth: 18, multipv: 3, score: { cp: -41 }, time: 80, nodes: 90210, nps: 1127625, pv: ['g8f6', 'b1c3'] }],
     ['got 1 from line 1', null],
     ['readyok', null],
   ];
@@ -114,8 +117,21 @@ test('info and bestmove lines', () => {
     ['bestmove d7d5 ponder b1c3', { move: 'd7d5', ponder: 'b1c3' }],
     ['bestmove d1d8 ', { move: 'd1d8', ponder: null }],
     ['bestmove a1a1 ', { move: null, ponder: null }],
+    ['bestmove 0000', { move: null, ponder: null }],
     ['info depth 1', null],
   ];
   for (const [line, want] of best) assert.deepEqual(p.parseBestmove(line), want, line);
   assert.deepEqual(session.filter((l) => l.startsWith('bestmove')).map((l) => p.parseBestmove(l).move), ['d7d5', 'd1d8', null, 'a2a1']);
+});
+
+test('option lines of the uci answer', () => {
+  const cases = [
+    ['option name Hash type spin default 8 min 4 max 128', ['Hash', { type: 'spin', default: 8, min: 4, max: 128 }]],
+    ['option name Full UCI type check default false', ['Full UCI', { type: 'check', default: false }]],
+    ['option name Move Overhead type spin default 10 min 0 max 5000', ['Move Overhead', { type: 'spin', default: 10, min: 0, max: 5000 }]],
+    ['option name Clear Hash type button', ['Clear Hash', { type: 'button' }]],
+    ['option name UCI_Elo type spin default 1500 min 1320 max 2850', ['UCI_Elo', { type: 'spin', default: 1500, min: 1320, max: 2850 }]],
+    ['id name Velmor 0.5.1', null],
+  ];
+  for (const [line, want] of cases) assert.deepEqual(p.parseOption(line), want, line);
 });

@@ -5,6 +5,7 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
+const { spawn } = require('node:child_process');
 const WebSocket = require('ws');
 const { createServer, resolveStatic } = require('../../server');
 
@@ -77,4 +78,44 @@ test('sockets: only from the page itself, and at most maxEngines at once', async
     server.closeAllConnections();
     server.close();
   }
+});
+
+// server.js as make runs it: its output and exit status.
+function runServer(env, { argv = [], untilLine = null, signal = null } = {}) {
+  return new Promise((resolve) => {
+    const p = spawn(process.execPath, [path.join(ROOT, 'server.js'), ...argv], {
+      env: { ...process.env, HOST: '127.0.0.1', VELMOR_ENGINE: FAKE, ...env },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    let out = '';
+    let sent = false;
+    const take = (d) => {
+      out += d;
+      if (untilLine && untilLine.test(out) && signal && !sent) sent = p.kill(signal);
+    };
+    p.stdout.on('data', take);
+    p.stderr.on('data', take);
+    p.on('exit', (code) => resolve({ code, lines: out.split('\n').filter(Boolean) }));
+  });
+}
+
+test('a busy port is one line and a failure; Ctrl-C is a clean end', async () => {
+  const blocker = require('node:net').createServer();
+  await new Promise((r) => blocker.listen(0, '127.0.0.1', r));
+  const busy = String(blocker.address().port);
+  try {
+    for (const argv of [[], ['--check']]) {
+      const r = await runServer({ PORT: busy }, { argv });
+      assert.equal(r.code, 1, argv.join(' '));
+      assert.deepEqual(r.lines, [`studio: port ${busy} on 127.0.0.1 is in use (another Studio?): stop it, or choose another port, e.g. make studio PORT=8080`]);
+    }
+  } finally {
+    blocker.close();
+  }
+  const free = await runServer({ PORT: '0' }, { argv: ['--check'] });
+  assert.deepEqual(free, { code: 0, lines: [] });
+  const r = await runServer({ PORT: '0' }, { untilLine: /Ctrl-C stops it/, signal: 'SIGINT' });
+  assert.equal(r.code, 0);
+  assert.match(r.lines[0], /^Velmor Studio: http:\/\/127\.0\.0\.1:\d+\//);
+  assert.equal(r.lines[r.lines.length - 1], 'studio: stopped');
 });

@@ -44,21 +44,21 @@ longlife: release match-deps ## 200 games in one engine process, its memory and 
 	cd $(MATCH_DIR) && node match.js --engine $(MATCH_ENGINE) --opponent $(MATCH_STOCKFISH) --one-process \
 	  --games $(LONGLIFE_GAMES) --tc $(LONGLIFE_TC) --elo $(LONGLIFE_ELO) --out $(GAUNTLET_OUT) --quiet $(LONGLIFE_ARGS)
 
-timeuse: release match-deps
+timeuse: release match-deps ## Full UCI on against off at 3+2, 1+1 and 10+0.1 (GAMES, CONCURRENCY)
 	cd $(MATCH_DIR) && node match.js --engine $(MATCH_ENGINE) --plan $(TIMEUSE_PLAN) \
 	  $(if $(GAMES),--games $(GAMES)) --concurrency $(CONCURRENCY) --out $(TIMEUSE_OUT) --quiet $(MATCH_ARGS)
 
 # The report is written even when the run failed, over every part played so far.
-calibrate: release match-deps
+calibrate: release match-deps ## the UCI_Elo levels against stockfish's own, then the report (LEVELS, GAMES)
 	@st=0; cd $(MATCH_DIR) && { node match.js --engine $(MATCH_ENGINE) --plan $(CALIBRATE_PLAN) \
 	  $(if $(LEVELS),--levels $(LEVELS)) $(if $(GAMES),--games $(GAMES)) --concurrency $(CONCURRENCY) \
 	  --out $(CALIBRATE_OUT) --quiet $(MATCH_ARGS) || st=1; \
 	  node calibrate_report.js --out $(CALIBRATE_OUT) $(CALIBRATE_OUT) || st=1; exit $$st; }
 
-calibrate-report: match-deps
+calibrate-report: match-deps ## the calibration report again, over every part in build/calibrate
 	cd $(MATCH_DIR) && node calibrate_report.js --out $(CALIBRATE_OUT) $(CALIBRATE_OUT)
 
 # The same, the table into tools/match/README.md and the plot beside it.
-calibrate-readme: match-deps
+calibrate-readme: match-deps ## the same, the table into tools/match/README.md and the plot beside it
 	cd $(MATCH_DIR) && node calibrate_report.js --out $(CALIBRATE_OUT) --readme $(MATCH_DIR)/README.md $(CALIBRATE_OUT)
 	cp $(CALIBRATE_OUT)/calibration.svg $(MATCH_DIR)/calibration.svg

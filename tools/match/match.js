@@ -6,12 +6,13 @@
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { UciEngine, EngineFault } = require('./lib/uci');
+const { UciEngine, EngineFault, OptionError } = require('./lib/uci');
 const { playGame } = require('./lib/game');
 const { loadOpenings } = require('./lib/openings');
 const { toPgn, pgnDate } = require('./lib/pgn');
 const { eloStats, fmtElo } = require('./lib/elo');
-const { parseTc, tcTag, planLegs, tableOrder } = require('./lib/plan');
+const { parseTc, tcTag, planLegs, labelLeg, tableOrder } = require('./lib/plan');
+const { optionList, mergeOptions, valueOf, isTrue, limitOptions, levelOf } = require('./lib/options');
 const { newTally, tallyGame, formatReport, faultLine, anyFault } = require('./lib/table');
 const { writeHtml } = require('./lib/html');
 const { readMemory } = require('./lib/memory');
@@ -30,12 +31,14 @@ const USAGE = `usage: node match.js [options]
   --depth N            play at fixed depth N instead of a clock
   --opp-depth N        B's depth in fixed-depth games (default: same as --depth)
   --plan FILE          play the legs of a plan (JSON, see gauntlet.json) instead of one match
+  --levels LIST        with --plan: only the legs with Velmor at these UCI_Elo levels (e.g.
+                       1400,1600); a leg with a list of levels is played at these instead
   --concurrency N      games played at once (default 2)
   --one-process        one engine process for every game, one game at a time; checks its
                        peak memory and speed from the first game to the last
   --rss-limit KB       with --one-process: peak RSS growth allowed (default 1024)
   --slowdown PCT       with --one-process: nodes/s drop allowed, first games to last (default 25)
-  --openings FILE      opening lines (default tools/match/openings.txt)
+  --openings FILE      opening lines (default: the plan's, else tools/match/openings.txt)
   --out DIR            where PGN, reports and fault logs go (default tools/match/out)
   --pgn FILE           PGN file name (default: a new file in --out); the report and the
                        HTML page go next to it
@@ -69,7 +72,8 @@ function parseArgs(argv) {
     oneProcess: false,
     rssLimit: 1024,
     slowdown: 25,
-    openings: path.join(HERE, 'openings.txt'),
+    openings: null,
+    levels: null,
     out: path.join(HERE, 'out'),
     pgn: null,
     options: [],
@@ -88,7 +92,7 @@ function parseArgs(argv) {
     '--slowdown': 'slowdown',
   };
   const strs = { '--engine': 'engine', '--opponent': 'opponent', '--elo': 'elo', '--tc': 'tc', '--opp-tc': 'oppTc',
-    '--openings': 'openings', '--out': 'out', '--pgn': 'pgn', '--plan': 'plan' };
+    '--openings': 'openings', '--out': 'out', '--pgn': 'pgn', '--plan': 'plan', '--levels': 'levels' };
   for (let i = 0; i < argv.length; i++) {
     let a = argv[i];
     let v;
@@ -157,28 +161,25 @@ function tcOrFail(s, flag) {
 
 // The one leg of a plain match, from the command line.
 function cliLeg(o, engineB) {
-  const options = [];
   let elo = null;
   if (o.elo !== 'off') {
     if (!/^\d+$/.test(o.elo)) fail(`--elo wants a number or "off", not "${o.elo}"`);
     elo = Number(o.elo);
-    options.push(['UCI_LimitStrength', 'true'], ['UCI_Elo', String(elo)]);
   }
-  options.push(...o.oppOptions);
+  const options = mergeOptions(elo !== null ? limitOptions(elo) : [], o.oppOptions);
   const name = path.basename(engineB);
-  const leg = { index: 0, opponent: name, path: engineB, elo, options, games: o.games };
+  // The match is one leg, so Velmor's options are the leg's and show in its label.
+  const leg = { index: 0, opponent: name, path: engineB, self: false, elo, options, engineOptions: mergeOptions(o.options), games: o.games };
   leg.oppLabel = elo !== null ? `${name}@${elo}` : name;
   if (o.depth !== null) {
     if (o.depth < 1) fail('--depth must be at least 1');
     leg.depth = o.depth;
     leg.oppDepth = o.oppDepth !== null ? o.oppDepth : o.depth;
-    leg.tcLabel = leg.oppDepth === leg.depth ? `depth ${leg.depth}` : `depth ${leg.depth} vs ${leg.oppDepth}`;
   } else {
     leg.tc = tcOrFail(o.tc, '--tc');
     leg.oppTc = o.oppTc !== null ? tcOrFail(o.oppTc, '--opp-tc') : leg.tc;
-    leg.tcLabel = o.oppTc !== null ? `${o.tc} vs ${o.oppTc}` : o.tc;
   }
-  return leg;
+  return labelLeg(leg, o.oppTc !== null);
 }
 
 // Peak memory must not grow, nor the speed drop, from the first games to the
@@ -223,51 +224,67 @@ async function main() {
   const gamesGiven = o.games !== null;
   if (!gamesGiven) o.games = 20;
   const engineA = resolveExe(o.engine);
-  const openings = loadOpenings(path.resolve(REPO, o.openings));
   if (o.games < 1) fail('--games must be at least 1');
   if (o.concurrency < 1) fail('--concurrency must be at least 1');
   if (o.oneProcess) o.concurrency = 1;
 
+  let levels = null;
+  if (o.levels !== null) {
+    if (!o.plan) fail('--levels goes with --plan');
+    if (!/^\d+(,\d+)*$/.test(o.levels)) fail(`--levels wants UCI_Elo values separated by commas, not "${o.levels}"`);
+    levels = o.levels.split(',').map(Number);
+  }
   let legs;
+  let plan = null;
+  let openingsFile = path.join(HERE, 'openings.txt');
+  // Velmor's options for every leg: the plan's first, so that --option can override them.
+  let commonA = [];
   if (o.plan) {
     const file = path.resolve(REPO, o.plan);
-    let plan;
     try {
       plan = JSON.parse(fs.readFileSync(file, 'utf8'));
-      legs = planLegs(plan, { games: gamesGiven ? o.games : 0 });
+      legs = planLegs(plan, { games: gamesGiven ? o.games : 0, levels });
     } catch (e) {
       fail(`${file}: ${e.message}`);
     }
-    for (const leg of legs) leg.path = resolveExe(leg.path);
-    // The plan's options for A come first, so that --option can override them.
-    const mine = Object.entries(plan.engineOptions || {}).map(([k, v]) => [k, String(v)]);
-    o.options = mine.concat(o.options);
+    for (const leg of legs) leg.path = leg.self ? engineA : resolveExe(leg.path);
+    commonA = mergeOptions(optionList(plan.engineOptions), o.options);
+    if (plan.openings) openingsFile = path.resolve(path.dirname(file), plan.openings);
   } else {
     legs = [cliLeg(o, resolveExe(o.opponent))];
   }
+  if (o.openings !== null) openingsFile = path.resolve(REPO, o.openings);
+  const openings = loadOpenings(openingsFile);
+  // Each leg's options come between the plan's and the command line's.
+  const optionsA = (leg) => mergeOptions(optionList(plan && plan.engineOptions), leg.engineOptions, plan ? o.options : []);
   const planned = legs.reduce((a, l) => a + l.games, 0);
 
   const outDir = path.resolve(REPO, o.out);
   fs.mkdirSync(outDir, { recursive: true });
-  const stem = o.plan ? `gauntlet-${stamp()}` : `match-${stamp()}-${legs[0].depth ? `depth${legs[0].depth}` : `tc${o.tc.replace('/', 'in')}`}`;
+  const stem = o.plan ? `${path.basename(o.plan).replace(/\.json$/, '')}-${stamp()}` : `match-${stamp()}-${legs[0].depth ? `depth${legs[0].depth}` : `tc${o.tc.replace('/', 'in')}`}`;
   const pgnFile = o.pgn ? path.resolve(REPO, o.pgn) : path.join(outDir, `${stem}.pgn`);
   const reportStem = pgnFile.replace(/\.pgn$/, '');
   fs.mkdirSync(path.dirname(pgnFile), { recursive: true });
   fs.writeFileSync(pgnFile, '');
 
-  const cfgA = { label: 'A', cmd: engineA, cwd: path.dirname(engineA), options: o.options, startTimeoutMs: o.startTimeout };
+  const cfgAOf = (leg) => ({ label: 'A', cmd: engineA, cwd: path.dirname(engineA), options: optionsA(leg),
+    startTimeoutMs: o.startTimeout, key: JSON.stringify(optionsA(leg)) });
   // Stockfish at limited strength lives off the increment with a tenth of a
   // second left; more overhead than its 10 ms keeps a busy machine from
-  // costing it games on time. Not for A: it is A's timing we test.
-  const given = (list, name) => list.some(([n]) => n.toLowerCase() === name.toLowerCase());
+  // costing it games on time. Not for A, nor for Velmor as the opponent: it
+  // is Velmor's timing we test.
   const cfgOf = (leg) => ({ label: 'B', cmd: leg.path, cwd: path.dirname(leg.path), options: leg.options,
-    softOptions: given(leg.options, 'Move Overhead') ? [] : [['Move Overhead', '100']], startTimeoutMs: o.startTimeout,
-    key: JSON.stringify([leg.path, leg.options]) });
+    softOptions: leg.self || valueOf(leg.options, 'Move Overhead') !== null ? [] : [['Move Overhead', '100']],
+    startTimeoutMs: o.startTimeout, key: JSON.stringify([leg.path, leg.options]) });
+  // Velmor keeps the depth of an earlier go unless it plays as a standard
+  // UCI engine; other engines take a depth as a reason to ignore the clock.
+  const timedDepthOf = (options) => (isTrue(valueOf(options, 'Full UCI')) ? 0 : o.timedDepth);
 
   const nameA = path.basename(engineA);
   const single = legs.length === 1;
   const names = { A: nameA, B: single ? path.basename(legs[0].path) : 'opponents' };
   const tally = newTally(tableOrder(legs));
+  const failedLegs = [];
   const life = o.oneProcess ? { games: [], restarts: 0, pid: null } : null;
   let done = 0;
   let next = 0;
@@ -276,15 +293,25 @@ async function main() {
   const site = os.hostname();
   const date = pgnDate();
   const jobs = [];
-  for (const leg of legs) for (let i = 0; i < leg.games; i++) jobs.push({ leg, idx: i });
+  if (plan && plan.interleave) {
+    // A pair of games of each leg in turn: legs that are to be compared meet
+    // the same load of the machine, and a run cut short has some of each.
+    const most = Math.max(...legs.map((l) => l.games));
+    for (let i = 0; i < most; i += 2) {
+      for (const leg of legs) for (let j = i; j < Math.min(i + 2, leg.games); j++) jobs.push({ leg, idx: j });
+    }
+  } else {
+    for (const leg of legs) for (let i = 0; i < leg.games; i++) jobs.push({ leg, idx: i });
+  }
 
   const legNote = (leg) => `${leg.tcLabel} against ${leg.oppLabel}`;
+  const notPlayedNote = (leg) => `leg ${leg.index + 1} (${legNote(leg)}): not played: ${leg.failed}`;
   if (single) {
     const leg = legs[0];
     const limitNote = leg.elo !== null ? ` at UCI_Elo ${leg.elo}` : ' at full strength';
     process.stdout.write(`match: ${o.games} games, ${leg.tcLabel}, ${engineA} vs ${leg.path}${limitNote}, ${o.concurrency} at a time\n`);
   } else {
-    process.stdout.write(`match: ${planned} games in ${legs.length} legs from ${o.plan}, ${engineA}, ${o.concurrency} at a time\n`);
+    process.stdout.write(`match: ${planned} games in ${legs.length} legs from ${o.plan}, ${engineA}, ${o.concurrency} at a time; openings ${path.relative(REPO, openingsFile)}\n`);
     for (const leg of legs) process.stdout.write(`match:   ${String(leg.games).padStart(4)} games, ${legNote(leg)}\n`);
   }
   if (o.oneProcess) process.stdout.write('match: one engine process for every game\n');
@@ -299,7 +326,7 @@ async function main() {
     const black = aWhite ? 'B' : 'A';
     const label = { A: nameA, B: oppName };
     const headers = {
-      Event: single ? 'Velmor match' : 'Velmor gauntlet',
+      Event: single ? 'Velmor match' : (plan.event || 'Velmor gauntlet'),
       Site: site,
       Date: date,
       Round: single ? String(round) : `${leg.index + 1}.${round}`,
@@ -307,7 +334,8 @@ async function main() {
       Black: engines[black].id || label[black],
       Result: rec.result,
     };
-    if (leg.elo !== null) headers[aWhite ? 'BlackElo' : 'WhiteElo'] = String(leg.elo);
+    const levels = { A: levelOf(optionsA(leg)), B: levelOf(leg.options) };
+    for (const [side, who] of [['White', white], ['Black', black]]) if (levels[who] !== null) headers[`${side}Elo`] = String(levels[who]);
     if (leg.depth) {
       headers.TimeControl = '-';
       headers.Depth = aWhite ? `${leg.depth} vs ${leg.oppDepth}` : `${leg.oppDepth} vs ${leg.depth}`;
@@ -319,6 +347,8 @@ async function main() {
         headers.BlackTimeControl = tcs[black];
       }
     }
+    headers.Leg = legNote(leg);
+    headers.EngineUnderTest = aWhite ? 'White' : 'Black';
     headers.Opening = rec.opening;
     headers.PlyCount = String(rec.played.length);
     headers.Termination = rec.termination;
@@ -331,7 +361,7 @@ async function main() {
     wl[score === 1 ? 'w' : score === 0 ? 'l' : 'd']++;
     const who = rec.fault ? (rec.fault.side === 'w' ? white : black) : null;
     tallyGame(tally, { opp: leg.oppLabel, tc: leg.tcLabel, score, fault: rec.fault ? { who, kind: rec.fault.kind } : null,
-      clockTag: leg.depth ? null : tcTag(leg.tc), timing: rec.timing ? rec.timing[aSide] : null });
+      clockTag: leg.clockTag, timing: rec.timing ? rec.timing[aSide] : null });
     if (rec.fault) {
       const tag = single ? `round${round}` : `leg${leg.index + 1}-round${round}`;
       const logFile = path.join(outDir, `${path.basename(reportStem)}-${tag}-${path.basename(label[who])}-${rec.fault.kind}.log`);
@@ -371,6 +401,10 @@ async function main() {
       startFailures[cfg.label] = 0;
     } catch (err) {
       e.kill();
+      if (err instanceof OptionError) {
+        e.optionError = err.message;
+        return e;
+      }
       if (!(err instanceof EngineFault)) throw err;
       startFailures[cfg.label]++;
       if (startFailures[cfg.label] >= 3) abort = `${path.basename(cfg.cmd)} failed to start three times running`;
@@ -395,14 +429,27 @@ async function main() {
       const job = jobs[next++];
       if (!job) break;
       const { leg, idx } = job;
+      if (leg.failed) continue;
+      // Every leg takes its openings from the first, so that legs that differ
+      // only in an option play the same games.
       const opening = openings[Math.floor(idx / 2) % openings.length];
       const aWhite = idx % 2 === 0;
-      eng.A = await ensure(eng.A, { ...cfgA, key: 'A' });
+      eng.A = await ensure(eng.A, cfgAOf(leg));
       if (life && eng.A.child) {
         if (life.pid !== null && eng.A.child.pid !== life.pid) life.restarts++;
         life.pid = eng.A.child.pid;
       }
-      eng.B = await ensure(eng.B, cfgOf(leg));
+      if (!eng.A.optionError) eng.B = await ensure(eng.B, cfgOf(leg));
+      const optionError = eng.A.optionError || (eng.B && eng.B.optionError);
+      if (optionError) {
+        if (!leg.failed) {
+          leg.failed = optionError;
+          failedLegs.push(leg);
+          process.stdout.write(`match: ${notPlayedNote(leg)}\n`);
+        }
+        for (const who of ['A', 'B']) if (eng[who] && eng[who].optionError) eng[who] = null;
+        continue;
+      }
       const oppName = path.basename(leg.path);
       const nameOf = { A: nameA, B: oppName };
       const sideOf = (who) => (who === 'A') === aWhite ? 'w' : 'b';
@@ -422,9 +469,10 @@ async function main() {
       const t0 = Date.now();
       if (!rec) {
         const sides = {};
-        sides[sideOf('A')] = { engine: eng.A, name: eng.A.id || nameA, depth: leg.depth, tc: leg.tc, timedDepth: o.timedDepth };
+        sides[sideOf('A')] = { engine: eng.A, name: eng.A.id || nameA, depth: leg.depth, tc: leg.tc,
+          timedDepth: timedDepthOf(optionsA(leg)) };
         sides[sideOf('B')] = { engine: eng.B, name: eng.B.id || oppName, depth: leg.oppDepth, tc: leg.oppTc,
-          marginMs: leg.oppMargin };
+          marginMs: leg.oppMargin, timedDepth: leg.self ? timedDepthOf(leg.options) : 0 };
         eng.A.clearTranscript();
         eng.B.clearTranscript();
         const mode = leg.depth
@@ -452,9 +500,11 @@ async function main() {
   const st = eloStats(wl.w, wl.d, wl.l);
   const pct = st ? (100 * st.score).toFixed(1) : '-';
   const elo = st ? `Elo ${fmtElo(st.elo)} [${fmtElo(st.lo)}, ${fmtElo(st.hi)}] 95%` : 'Elo -';
-  const what = single ? `${nameA} vs ${legs[0].oppLabel}, ${done} games (${legs[0].tcLabel})` : `${nameA} gauntlet, ${done} games`;
+  const runName = plan && plan.event ? plan.event : `${nameA} gauntlet`;
+  const what = single ? `${nameA} vs ${legs[0].oppLabel}, ${done} games (${legs[0].tcLabel})` : `${runName}, ${done} games`;
   const lineOut = `summary: ${what}: +${wl.w} =${wl.d} -${wl.l}, score ${pct}%, ${elo}; ${faultLine(tally, names)}`;
-  const report = formatReport(tally, names);
+  const notPlayed = failedLegs.map(notPlayedNote);
+  const report = formatReport(tally, names) + (notPlayed.length ? `\n${notPlayed.join('\n')}\n` : '');
   if (!single || o.oneProcess) process.stdout.write(`\n${report}\n`);
   process.stdout.write(`${lineOut}\n`);
 
@@ -466,10 +516,13 @@ async function main() {
       life.games.map((g) => [g.game, g.hwmKb, g.rssKb, g.ms, g.nodes, g.usedMs, g.nps].join('\t')).join('\n') + '\n');
   }
   fs.writeFileSync(`${reportStem}.summary.txt`, (single && !life ? '' : `${report}\n`) + lineOut + '\n' + (verdict ? `${verdict.text}\n` : ''));
-  const title = single ? `${nameA} vs ${legs[0].oppLabel}, ${legs[0].tcLabel}` : `${nameA} gauntlet, ${done} games`;
-  const lines = [`${new Date().toISOString()}, ${engineA}${o.options.length ? ` (${o.options.map((x) => x.join('=')).join(', ')})` : ''}, ` +
-    `${o.concurrency} game(s) at a time on ${site}; PGN ${path.basename(pgnFile)}.`, lineOut.replace(/^summary: /, '')];
+  const title = single ? `${nameA} vs ${legs[0].oppLabel}, ${legs[0].tcLabel}` : `${runName}, ${done} games`;
+  const common = single ? legs[0].engineOptions : commonA;
+  const lines = [`${new Date().toISOString()}, ${engineA}${common.length ? ` (${common.map((x) => x.join('=')).join(', ')})` : ''}, ` +
+    `${o.concurrency} game(s) at a time on ${site}; PGN ${path.basename(pgnFile)}; openings ${path.basename(openingsFile)}.`,
+  lineOut.replace(/^summary: /, '')];
   if (!single) lines.push(`Legs: ${legs.map((l) => `${l.games} at ${legNote(l)}`).join('; ')}.`);
+  lines.push(...notPlayed);
   fs.writeFileSync(`${reportStem}.html`, writeHtml({ title, lines, names, tally, life: verdict ? { ...life, verdict: verdict.text } : null }));
   process.stdout.write(`match: report -> ${reportStem}.summary.txt, ${reportStem}.html\n`);
 
@@ -477,8 +530,9 @@ async function main() {
   const badB = anyFault(tally, 'B');
   if (badB) process.stdout.write(`match: ${names.B} misbehaved too; that usually means the runner is at fault\n`);
   if (abort) process.stdout.write(`match: stopped early: ${abort}\n`);
+  if (notPlayed.length) process.stdout.write(`match: ${notPlayed.length} leg(s) not played, for their options (see above)\n`);
   if (done < planned) process.stdout.write(`match: only ${done} of ${planned} games played\n`);
-  process.exitCode = badA || badB || abort || done < planned || (verdict && !verdict.ok) ? 1 : 0;
+  process.exitCode = badA || badB || abort || failedLegs.length || done < planned || (verdict && !verdict.ok) ? 1 : 0;
 }
 
 main().catch((e) => {

@@ -35,11 +35,21 @@ function eloStats(w, d, l) {
   };
 }
 
+// The sum of two independent estimates { elo, lo, hi }: the values add, and
+// each side of the interval takes the two errors on that side in quadrature;
+// where a bound is infinite the bounds simply add.
+function addEstimates(a, b) {
+  const elo = a.elo + b.elo;
+  if (![a.elo, a.lo, a.hi, b.elo, b.lo, b.hi].every(Number.isFinite)) return { elo, lo: a.lo + b.lo, hi: a.hi + b.hi };
+  return { elo, lo: elo - Math.hypot(a.elo - a.lo, b.elo - b.lo), hi: elo + Math.hypot(a.hi - a.elo, b.hi - b.elo) };
+}
+
 function fmtElo(x) {
+  if (Number.isNaN(x)) return '-'; // infinities that cancel
   if (x === Infinity) return '+inf';
   if (x === -Infinity) return '-inf';
   const r = Math.round(x);
   return (r > 0 ? '+' : '') + r;
 }
 
-module.exports = { eloStats, eloFromScore, fmtElo };
+module.exports = { eloStats, eloFromScore, addEstimates, fmtElo };

@@ -3,7 +3,7 @@
 // the clock table, and an inline SVG of time used per move against the time
 // left before it (log scales, one colour per time control).
 
-const { RESULT_HEAD, CLOCK_HEAD, resultCells, clockCells, clockSeries, tableRows, KINDS } = require('./table');
+const { RESULT_HEAD, CLOCK_HEAD, COMPARE_HEAD, resultCells, clockCells, clockSeries, comparisonCells, tableRows, KINDS } = require('./table');
 
 const COLOURS = ['#1f77b4', '#d62728', '#2ca02c', '#9467bd', '#ff7f0e', '#8c564b', '#e377c2', '#17becf'];
 // Column heads of the fault table, in the order of KINDS.
@@ -49,7 +49,8 @@ function clockPlot(series) {
   const y0 = Math.min(x0 - 2, lo(Math.min(...all.map((p) => p.used))));
   const y1 = Math.max(y0 + 1, x1);
   const px = (v) => L + ((Math.log10(Math.max(1, v)) - x0) / (x1 - x0)) * (W - L - R);
-  const py = (v) => H - B - ((Math.log10(Math.max(0.1, v)) - y0) / (y1 - y0)) * (H - T - B);
+  // a move answered in less than the axis shows (a forced move) sits on it
+  const py = (v) => H - B - ((Math.log10(Math.max(10 ** y0, v)) - y0) / (y1 - y0)) * (H - T - B);
   const out = [`<svg xmlns="http://www.w3.org/2000/svg" width="${W}" height="${H}" viewBox="0 0 ${W} ${H}" font-family="sans-serif" font-size="12">`];
   out.push(`<rect x="${L}" y="${T}" width="${W - L - R}" height="${H - T - B}" fill="#fff" stroke="#999"/>`);
   const tickLabel = (e) => (e >= 3 ? `${10 ** (e - 3)} s` : `${10 ** e} ms`);
@@ -101,6 +102,7 @@ function writeHtml(run) {
   const results = resultCells(tally).map((cells, i) => ({ cells, total: rows[i].total }));
   const faultRows = ['A', 'B'].map((who) => ({ cells: [names[who], ...KINDS.map((k) => tally.faults[who][k])] }));
   const clocks = clockCells(tally).map((cells) => ({ cells }));
+  const compared = comparisonCells(tally).map((cells) => ({ cells }));
   const series = clockSeries(tally).map(([label, points]) => ({ label, points }));
   return `<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><title>${esc(run.title)}</title>
@@ -117,6 +119,7 @@ p.note { color: #555; max-width: 60em; }
 ${run.lines.map((l) => `<p class="note">${esc(l)}</p>`).join('\n')}
 <h2>Results (${esc(names.A)}'s score)</h2>
 ${htmlTable(RESULT_HEAD, results, 'results')}
+${compared.length ? `<h2>${esc(names.A)}'s options compared (same opponent, clock and openings)</h2>\n${htmlTable(COMPARE_HEAD, compared, 'results')}` : ''}
 <h2>Faults</h2>
 ${htmlTable(['engine', ...KINDS.map((k) => KIND_HEADS[k])], faultRows, 'num')}
 ${clocks.length ? `<h2>Clock use by ${esc(names.A)}</h2>\n${htmlTable(CLOCK_HEAD, clocks, 'num')}\n${clockPlot(series)}` : ''}
@@ -125,4 +128,4 @@ ${lifeSection(run.life)}
 `;
 }
 
-module.exports = { writeHtml, clockPlot, thin, esc };
+module.exports = { writeHtml, clockPlot, thin, esc, COLOURS };

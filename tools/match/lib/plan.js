@@ -2,6 +2,8 @@
 // Time controls and match plans: what each group of games ("leg") is played
 // at and against whom.
 
+const { optionList, mergeOptions, limitOptions, optionsLabel, levelOf } = require('./options');
+
 // "BASE+INC" in seconds (10+0.1), or "MOVES/BASE[+INC]" for a clock that
 // gets BASE again every MOVES moves (40/4). Returns { baseMs, incMs,
 // movestogo } or null when the text is neither.
@@ -28,39 +30,91 @@ function scaleGames(counts, total) {
   return counts.map((n) => Math.max(2, 2 * Math.round((n * total) / sum / 2)));
 }
 
+// A plan's legs after the level templates are expanded and --levels is
+// applied: a leg with `levels` stands for one leg per level (Velmor at that
+// UCI_Elo against the opponent at the same, unless the leg names an `elo`),
+// skipping levels outside the opponent's `eloRange`; `only` keeps the legs
+// whose Velmor plays at one of those levels, and replaces a template's list.
+function expandLevels(plan, only) {
+  const opponents = plan.opponents || {};
+  const out = [];
+  plan.legs.forEach((l, i) => {
+    const where = `plan leg ${i + 1}`;
+    if (l.levels !== undefined && l.level !== undefined) throw new Error(`${where}: both level and levels`);
+    if (l.levels === undefined) {
+      if (!only || only.includes(l.level)) out.push({ l, where });
+      return;
+    }
+    if (!Array.isArray(l.levels) || !l.levels.length) throw new Error(`${where}: levels wants a list of UCI_Elo values`);
+    const range = (opponents[l.opponent] || {}).eloRange;
+    for (const level of only || l.levels) {
+      const elo = l.elo !== undefined ? l.elo : level;
+      if (range && (elo < range[0] || elo > range[1])) continue;
+      const { levels, ...rest } = l;
+      out.push({ l: { ...rest, level, elo }, where: `${where} (level ${level})` });
+    }
+  });
+  return out;
+}
+
+// The name of the opponent that is Velmor itself: without a path of its own
+// it runs the engine under test, with other options.
+const SELF = 'velmor';
+
 // Turns a plan (parsed JSON) into legs. opponents: { name: { path, elo?,
-// options: { NAME: VALUE }, margin? (ms of overrun tolerated) } }; legs: [{ opponent, elo?, tc | depth,
-// oppTc?, oppDepth?, games }]. Throws with the leg's number on a bad entry.
-function planLegs(plan, { games } = {}) {
+// options: { NAME: VALUE }, margin? (ms of overrun tolerated), eloRange? } };
+// legs: [{ opponent, elo?, tc | depth, oppTc?, oppDepth?, games, options?
+// (Velmor's own for the leg), oppOptions?, level? | levels? (Velmor's UCI_Elo) }].
+// Throws with the leg's number on a bad entry. Each leg's engineOptions are
+// what it adds to the plan's engineOptions for Velmor, and show in its labels.
+function planLegs(plan, { games, levels } = {}) {
   if (!plan || !Array.isArray(plan.legs) || !plan.legs.length) throw new Error('plan: no legs');
   const opponents = plan.opponents || {};
-  const counts = plan.legs.map((l) => Number(l.games) || 0);
+  const entries = expandLevels(plan, levels);
+  if (!entries.length) throw new Error(`plan: no legs at levels ${levels.join(', ')}`);
+  const counts = entries.map(({ l }) => Number(l.games) || 0);
   const scaled = scaleGames(counts, games);
-  return plan.legs.map((l, i) => {
-    const where = `plan leg ${i + 1}`;
+  return entries.map(({ l, where }, i) => {
     const opp = opponents[l.opponent];
-    if (!opp || !opp.path) throw new Error(`${where}: unknown opponent "${l.opponent}"`);
+    const self = l.opponent === SELF && opp && !opp.path;
+    if (!opp || !(opp.path || self)) throw new Error(`${where}: unknown opponent "${l.opponent}"`);
     if (!(counts[i] >= 1)) throw new Error(`${where}: games must be at least 1`);
     const elo = l.elo !== undefined ? l.elo : opp.elo;
-    const options = Object.entries(opp.options || {}).map(([k, v]) => [k, String(v)]);
-    if (elo !== undefined && elo !== null) options.push(['UCI_LimitStrength', 'true'], ['UCI_Elo', String(elo)]);
-    const leg = { index: i, opponent: l.opponent, path: opp.path, elo: elo === undefined ? null : elo, options, games: scaled[i],
-      oppMargin: opp.margin };
+    const options = mergeOptions(optionList(opp.options), elo !== undefined && elo !== null ? limitOptions(elo) : [],
+      optionList(l.oppOptions));
+    const engineOptions = mergeOptions(optionList(l.options), l.level !== undefined ? limitOptions(l.level) : []);
+    const leg = { index: i, opponent: l.opponent, path: self ? null : opp.path, self, elo: elo === undefined ? null : elo,
+      options, engineOptions, games: scaled[i], oppMargin: opp.margin };
     leg.oppLabel = leg.elo !== null ? `${l.opponent}@${leg.elo}` : l.opponent;
     if (l.depth !== undefined) {
       if (!(l.depth >= 1)) throw new Error(`${where}: depth must be at least 1`);
       leg.depth = l.depth;
       leg.oppDepth = l.oppDepth !== undefined ? l.oppDepth : l.depth;
-      leg.tcLabel = leg.oppDepth === leg.depth ? `depth ${leg.depth}` : `depth ${leg.depth} vs ${leg.oppDepth}`;
     } else {
       leg.tc = parseTc(l.tc);
       if (!leg.tc) throw new Error(`${where}: bad time control "${l.tc}"`);
       leg.oppTc = l.oppTc !== undefined ? parseTc(l.oppTc) : leg.tc;
       if (!leg.oppTc) throw new Error(`${where}: bad time control "${l.oppTc}"`);
-      leg.tcLabel = l.oppTc !== undefined ? `${tcTag(leg.tc)} vs ${tcTag(leg.oppTc)}` : tcTag(leg.tc);
     }
-    return leg;
+    return labelLeg(leg, l.oppTc !== undefined);
   });
+}
+
+// Labels of a leg, for its row in the tables and its PGN tag: the clock or
+// depth (the opponent's after "vs" when it differs), then Velmor's options
+// for the leg. clockTag groups the clock figures: Velmor's clock and options.
+function labelLeg(leg, odds) {
+  leg.optionsLabel = optionsLabel(leg.engineOptions);
+  const withMine = (s) => (leg.optionsLabel ? `${s} ${leg.optionsLabel}` : s);
+  if (leg.depth) {
+    leg.baseLabel = leg.oppDepth === leg.depth ? `depth ${leg.depth}` : `depth ${leg.depth} vs ${leg.oppDepth}`;
+    leg.clockTag = null;
+  } else {
+    leg.baseLabel = odds ? `${tcTag(leg.tc)} vs ${tcTag(leg.oppTc)}` : tcTag(leg.tc);
+    leg.clockTag = withMine(tcTag(leg.tc));
+  }
+  leg.tcLabel = withMine(leg.baseLabel);
+  return leg;
 }
 
 // Rough length of a game of 60 moves on a clock, in ms, to sort clocks by.
@@ -85,8 +139,24 @@ function tableOrder(legs) {
     if (!seen.has(key)) rows.push({ opp: l.oppLabel, tc: l.tcLabel });
     seen.add(key);
   }
-  const clocks = [...new Set(legs.filter((l) => !l.depth).sort((a, b) => tcSize(a.tc) - tcSize(b.tc)).map((l) => tcTag(l.tc)))];
-  return { rows, clocks };
+  const clocks = [...new Set(legs.filter((l) => !l.depth).sort((a, b) => tcSize(a.tc) - tcSize(b.tc)).map((l) => l.clockTag))];
+  // Rows that differ only in Velmor's options, its level aside, each against
+  // the one without (or the first of them): { opp, tc, ref, options } in
+  // table order.
+  const comparisons = [];
+  const groups = new Map();
+  for (const l of sorted) {
+    const key = `${l.oppLabel}\u0000${l.baseLabel}\u0000${levelOf(l.engineOptions)}`;
+    if (!groups.has(key)) groups.set(key, []);
+    if (!groups.get(key).some((x) => x.tcLabel === l.tcLabel)) groups.get(key).push(l);
+  }
+  for (const group of groups.values()) {
+    const ref = group.find((l) => !l.optionsLabel) || group[0];
+    for (const l of group) {
+      if (l !== ref) comparisons.push({ opp: l.oppLabel, tc: l.tcLabel, ref: ref.tcLabel, options: l.optionsLabel, refOptions: ref.optionsLabel });
+    }
+  }
+  return { rows, clocks, comparisons };
 }
 
-module.exports = { parseTc, tcTag, scaleGames, planLegs, tableOrder };
+module.exports = { parseTc, tcTag, tcSize, scaleGames, planLegs, labelLeg, tableOrder };

@@ -2,7 +2,7 @@
 // Results by opponent and time control, fault counts, and how Velmor spent
 // its clock, as plain text; lib/html.js draws the same from the tally.
 
-const { eloStats, fmtElo } = require('./elo');
+const { eloStats, fmtElo, addEstimates } = require('./elo');
 
 const KINDS = ['illegal', 'crash', 'hang', 'time', 'garbled'];
 
@@ -16,7 +16,7 @@ function zeroFaults() {
 // clock figures ([clockTag]) whatever order the games end in; a row or a
 // time control without games is left out.
 function newTally(order = { rows: [], clocks: [] }) {
-  const t = { rows: new Map(), faults: { A: zeroFaults(), B: zeroFaults() }, clock: new Map() };
+  const t = { rows: new Map(), faults: { A: zeroFaults(), B: zeroFaults() }, clock: new Map(), comparisons: order.comparisons || [] };
   for (const { opp, tc } of order.rows || []) rowOf(t, opp, tc);
   for (const tag of order.clocks || []) t.clock.set(tag, []);
   return t;
@@ -97,6 +97,24 @@ function resultCells(t) {
 const RESULT_HEAD = ['opponent', 'time control', 'games', 'W', 'D', 'L', 'score', 'Elo [95%]', 'faults', 'opp faults'];
 const RESULT_RIGHT = [false, false, true, true, true, true, true, false, true, true];
 
+// The Elo difference between two rows, A's options against other options
+// at the same opponent and clock; their games are independent.
+function eloDifference(a, b) {
+  return addEstimates(a, { elo: -b.elo, lo: -b.hi, hi: -b.lo });
+}
+
+function comparisonCells(t) {
+  const st = (opp, tc) => {
+    const r = t.rows.get(`${opp}\u0000${tc}`);
+    return r && r.w + r.d + r.l ? { r, st: eloStats(r.w, r.d, r.l) } : null;
+  };
+  const pct = (x) => `${(100 * x.st.score).toFixed(1)}%`;
+  return t.comparisons.map((c) => [c, st(c.opp, c.tc), st(c.opp, c.ref)]).filter(([, a, b]) => a && b)
+    .map(([c, a, b]) => [c.opp, c.tc, c.refOptions || 'none', `${pct(a)} vs ${pct(b)}`, fmtRowElo(eloDifference(a.st, b.st))]);
+}
+const COMPARE_HEAD = ['opponent', 'time control', 'against', 'score', 'Elo difference [95%]'];
+const COMPARE_RIGHT = [false, false, false, false, false];
+
 // How A spent its clock per time control: average time used and clock left
 // per move, the share of the clock a move took (average and worst), and the
 // least left on the clock after a move.
@@ -141,6 +159,8 @@ function faultLine(t, names) {
 
 function formatReport(t, names) {
   const parts = [formatColumns(RESULT_HEAD, resultCells(t), RESULT_RIGHT), '', faultLine(t, names)];
+  const compared = comparisonCells(t);
+  if (compared.length) parts.push('', `${names.A}'s options compared, same opponent, clock and openings:`, formatColumns(COMPARE_HEAD, compared, COMPARE_RIGHT));
   if (clockSeries(t).length) parts.push('', `clock use by ${names.A} per move:`, formatColumns(CLOCK_HEAD, clockCells(t), CLOCK_RIGHT));
   return parts.join('\n') + '\n';
 }
@@ -151,5 +171,5 @@ function anyFault(t, who) {
 
 module.exports = {
   KINDS, newTally, tallyGame, tableRows, clockStats, formatReport, faultLine, anyFault, fmtRowElo,
-  resultCells, clockCells, clockSeries, RESULT_HEAD, CLOCK_HEAD,
+  resultCells, clockCells, clockSeries, comparisonCells, eloDifference, RESULT_HEAD, CLOCK_HEAD, COMPARE_HEAD,
 };

@@ -4,6 +4,11 @@
 // game can score it as a loss for that engine.
 
 const { LineChild, EngineFault } = require('./linechild');
+const { parseOptionLine, optionProblem } = require('./options');
+
+// An option the engine did not announce, or a value outside what it
+// announced: the setup is wrong, not the engine, so no game is scored.
+class OptionError extends Error {}
 
 const MOVE_RE = /^[a-h][1-8][a-h][1-8][qrbn]?$/;
 
@@ -64,14 +69,22 @@ class UciEngine extends LineChild {
     this.spawn();
     this.send('uci');
     const idLines = [];
-    const offered = new Set();
+    const offered = new Map();
     await this.waitFor((l) => {
       if (l.startsWith('id name ')) idLines.push(l.slice(8).trim());
-      const m = /^option name (.+?) type /.exec(l);
-      if (m) offered.add(m[1].toLowerCase());
+      const decl = parseOptionLine(l);
+      if (decl) offered.set(decl.name.toLowerCase(), decl);
       return l.trim() === 'uciok';
     }, to, 'uciok');
     this.id = idLines[0] || null;
+    // An option sent blind would be ignored or answered with a complaint
+    // that nobody reads, and the games would measure something else.
+    const problems = (this.cfg.options || []).map(([name, value]) => optionProblem(offered.get(name.toLowerCase()), name, value))
+      .filter(Boolean);
+    if (problems.length) {
+      const names = [...offered.values()].map((d) => d.name).join(', ') || 'none';
+      throw new OptionError(`${this.id || this.cfg.cmd}: ${problems.join('; ')} (its options: ${names})`);
+    }
     for (const [name, value] of this.cfg.options || []) {
       this.send(`setoption name ${name} value ${value}`);
     }
@@ -140,4 +153,4 @@ class UciEngine extends LineChild {
   }
 }
 
-module.exports = { UciEngine, EngineFault, parseBestmove, parseInfo };
+module.exports = { UciEngine, EngineFault, OptionError, parseBestmove, parseInfo };

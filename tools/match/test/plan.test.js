@@ -36,6 +36,43 @@ test('legs carry the opponent, its strength limit, both clocks or depths, and la
   assert.deepStrictEqual(planLegs(plan, { games: 10 }).map((l) => l.games), [4, 6]);
 });
 
+test('legs carry Velmor\'s own options and levels into their labels; Velmor can be the opponent', () => {
+  const plan = {
+    opponents: { ...opponents, sf: { ...opponents.sf, eloRange: [1350, 2850] }, velmor: { options: { 'Full UCI': true } } },
+    legs: [
+      { opponent: 'sf', elo: 2000, tc: '3+2', games: 2 },
+      { opponent: 'sf', elo: 2000, tc: '3+2', options: { 'Full UCI': true, 'Move Overhead': 30 }, games: 2 },
+      { opponent: 'sf', tc: '10+0.1', levels: [1000, 1400, 1600], games: 4 },
+      { opponent: 'velmor', tc: '10+0.1', level: 1000, elo: 1400, oppOptions: { MultiPV: 1 }, games: 2 },
+      { opponent: 'sf', elo: 2000, depth: 6, options: { 'Full UCI': true }, games: 2 },
+    ],
+  };
+  const legs = planLegs(plan);
+  // 1000 is below stockfish's range: that level is left to the Velmor-against-Velmor leg
+  assert.deepStrictEqual(legs.map((l) => [l.oppLabel, l.tcLabel, l.clockTag]), [
+    ['sf@2000', '3+2', '3+2'],
+    ['sf@2000', '3+2 Full UCI, Move Overhead 30', '3+2 Full UCI, Move Overhead 30'],
+    ['sf@1400', '10+0.1 UCI_Elo 1400', '10+0.1 UCI_Elo 1400'],
+    ['sf@1600', '10+0.1 UCI_Elo 1600', '10+0.1 UCI_Elo 1600'],
+    ['velmor@1400', '10+0.1 UCI_Elo 1000', '10+0.1 UCI_Elo 1000'],
+    ['sf@2000', 'depth 6 Full UCI', null],
+  ]);
+  assert.deepStrictEqual(legs[0].engineOptions, []);
+  assert.deepStrictEqual(legs[2].engineOptions, [['UCI_LimitStrength', 'true'], ['UCI_Elo', '1400']]);
+  assert.deepStrictEqual(legs[2].options, [['Threads', '1'], ['Hash', '16'], ['UCI_LimitStrength', 'true'], ['UCI_Elo', '1400']]);
+  const self = legs[4];
+  assert.deepStrictEqual([self.self, self.path, legs[0].self], [true, null, false]);
+  assert.deepStrictEqual(self.options, [['Full UCI', 'true'], ['UCI_LimitStrength', 'true'], ['UCI_Elo', '1400'], ['MultiPV', '1']]);
+  // only legs that differ in an option other than the level are compared
+  const twin = { opponent: 'velmor', tc: '10+0.1', level: 1200, elo: 1400, games: 2 };
+  assert.deepStrictEqual(tableOrder(legs.concat(planLegs({ ...plan, legs: [twin] }))).comparisons.map((c) => [c.opp, c.tc, c.ref]),
+    [['sf@2000', '3+2 Full UCI, Move Overhead 30', '3+2']]);
+  // --levels keeps the legs at those levels and plays the templates at them
+  assert.deepStrictEqual(planLegs(plan, { levels: [1000, 1800] }).map((l) => `${l.oppLabel} ${l.tcLabel}`),
+    ['sf@1800 10+0.1 UCI_Elo 1800', 'velmor@1400 10+0.1 UCI_Elo 1000']);
+  assert.throws(() => planLegs(plan, { levels: [900] }), /no legs at levels 900/);
+});
+
 test('bad plans are refused, naming the leg', () => {
   const cases = [
     [{ legs: [] }, /no legs/],
@@ -44,6 +81,11 @@ test('bad plans are refused, naming the leg', () => {
     [{ opponents, legs: [{ opponent: 'sf', tc: '1+0', oppTc: '0+0', games: 2 }] }, /leg 1: bad time control "0\+0"/],
     [{ opponents, legs: [{ opponent: 'sf', depth: 0, games: 2 }] }, /leg 1: depth/],
     [{ opponents, legs: [{ opponent: 'sf', tc: '1+0' }] }, /leg 1: games/],
+    [{ opponents, legs: [{ opponent: 'sf', tc: '1+0', level: 1400, levels: [1400], games: 2 }] }, /leg 1: both level and levels/],
+    [{ opponents, legs: [{ opponent: 'sf', tc: '1+0', levels: [], games: 2 }] }, /leg 1: levels wants a list/],
+    // only the opponent named velmor may go without a path
+    [{ opponents: { me: {} }, legs: [{ opponent: 'me', tc: '1+0', games: 2 }] }, /leg 1: unknown opponent "me"/],
+    [{ opponents, legs: [{ opponent: 'velmor', tc: '1+0', games: 2 }] }, /leg 1: unknown opponent "velmor"/],
   ];
   for (const [plan, re] of cases) assert.throws(() => planLegs(plan), re);
 });

@@ -73,10 +73,20 @@ test('info lines give depth and score', () => {
   assert.strictEqual(parseInfo('info nodes 5 nps 10'), null);
 });
 
-test('the shipped openings are legal and each names its line', () => {
-  const o = loadOpenings(path.join(__dirname, '..', 'openings.txt'));
-  assert.ok(o.length >= 8);
-  assert.strictEqual(new Set(o.map((x) => x.name)).size, o.length);
+test('the shipped openings are legal, each names its line, and no two reach the same position', () => {
+  // [file, fewest lines]: the long plans play 200-game legs, a hundred openings with either colour
+  for (const [file, fewest] of [['openings.txt', 8], ['openings-wide.txt', 100]]) {
+    const o = loadOpenings(path.join(__dirname, '..', file));
+    assert.ok(o.length >= fewest, `${file}: ${o.length} lines`);
+    assert.strictEqual(new Set(o.map((x) => x.name)).size, o.length, file);
+    const ends = o.map((x) => {
+      const c = new Chess();
+      for (const m of x.san) c.move(m);
+      return c.fen().split(' ').slice(0, 4).join(' ');
+    });
+    assert.strictEqual(new Set(ends).size, o.length, `${file}: two lines transpose`);
+    for (const x of o) assert.ok(x.uci.length >= 6 && x.uci.length <= 10, `${file}: ${x.name} has ${x.uci.length} plies`);
+  }
 });
 
 test('a bad opening line is rejected with its line number', () => {

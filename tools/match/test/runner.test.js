@@ -5,7 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
-const { tmp, fake, run, readBack, faultsOf, none } = require('./helpers');
+const { tmp, fake, run, runAsync, readBack, faultsOf, none } = require('./helpers');
 
 test('clean games pass, alternate colours and keep one opening per pair', () => {
   const d = tmp();
@@ -77,23 +77,36 @@ test('an engine that will not start is scored, and the run gives up after three 
   assert.match(r.stdout, /failed to start three times/);
 });
 
-test('clocks run down by the time used and up by the increment', () => {
-  const d = tmp();
-  const rec = path.join(d, 'go.txt');
-  const r = run(d, fake(d, 'Alpha', `think=100 thinkfor=20 record=${rec}`), fake(d, 'Beta', 'think=5'),
-    ['--games', '1', '--tc', '3+0.5']);
-  assert.strictEqual(r.status, 0, r.stdout + r.stderr);
-  const gos = fs.readFileSync(rec, 'utf8').trim().split('\n').slice(0, 20);
+test('clocks run down by the time used, from go to bestmove, and up by the increment after the move', async () => {
+  // [time control, base ms, increment ms, extra options]; Alpha takes 100 ms a move, Beta 5
+  const cases = [
+    ['3+0.5', 3000, 500, []],
+    ['1+1', 1000, 1000, []],
+    ['3+2', 3000, 2000, []],
+    ['1+1', 1000, 1000, ['--option', 'Full UCI=true']], // a standard UCI engine needs no depth
+  ];
+  const runs = await Promise.all(cases.map(([tc, , , extra]) => {
+    const d = tmp();
+    const rec = path.join(d, 'go.txt');
+    return runAsync(d, fake(d, 'Alpha', `think=100 thinkfor=20 record=${rec} offer=Full+UCI:check`), fake(d, 'Beta', 'think=5'),
+      ['--games', '1', '--tc', tc, ...extra]).then((r) => ({ r, rec }));
+  }));
   const num = (line, k) => Number(new RegExp(` ${k} (\\d+)`).exec(line)[1]);
-  for (const g of gos) assert.match(g, /^go wtime \d+ btime \d+ winc 500 binc 500 depth 50$/);
-  // Alpha is white in game 1: its clock gains 500 and loses ~100 per move
-  for (let i = 1; i < gos.length; i++) {
-    const dw = num(gos[i], 'wtime') - num(gos[i - 1], 'wtime');
-    const db = num(gos[i], 'btime') - num(gos[i - 1], 'btime');
-    assert.ok(dw > 200 && dw <= 400, `white clock moved by ${dw}`);
-    assert.ok(db > 300 && db <= 495, `black clock moved by ${db}`);
-  }
-  assert.strictEqual(num(gos[0], 'wtime'), 3000);
+  cases.forEach(([tc, base, inc, extra], i) => {
+    const { r, rec } = runs[i];
+    assert.strictEqual(r.status, 0, tc + r.stdout + r.stderr);
+    const gos = fs.readFileSync(rec, 'utf8').trim().split('\n').slice(0, 20);
+    const depth = extra.length ? '' : ' depth 50';
+    for (const g of gos) assert.strictEqual(g.replace(/^go wtime \d+ btime \d+/, ''), ` winc ${inc} binc ${inc}${depth}`, tc);
+    assert.strictEqual(num(gos[0], 'wtime'), base, tc);
+    // Alpha is white in game 1: its clock gains the increment and loses at least the 100 ms it thought
+    for (let j = 1; j < gos.length; j++) {
+      const dw = num(gos[j], 'wtime') - num(gos[j - 1], 'wtime');
+      const db = num(gos[j], 'btime') - num(gos[j - 1], 'btime');
+      assert.ok(dw > inc - 300 && dw <= inc - 100 + 1, `${tc}: white clock moved by ${dw}`);
+      assert.ok(db > inc - 200 && db <= inc - 5 + 1, `${tc}: black clock moved by ${db}`);
+    }
+  });
 });
 
 test('fixed-depth games send the depth with a safety clock of a quarter of the move timeout', () => {

@@ -3,7 +3,7 @@
 // counts and the clock figures.
 const test = require('node:test');
 const assert = require('node:assert');
-const { newTally, tallyGame, tableRows, clockStats, formatReport } = require('../lib/table');
+const { newTally, tallyGame, tableRows, clockStats, formatReport, eloDifference } = require('../lib/table');
 const { eloStats } = require('../lib/elo');
 
 function play(t, opp, tc, scores, extra = {}) {
@@ -60,4 +60,17 @@ test('clock figures: time used against time left per move, worst share and least
   assert.ok(Math.abs(c.avgShare - (0.1 + 0.5 + 15 / 465) / 3) < 1e-12);
   assert.deepStrictEqual([...t.clock.keys()], ['1+0.01']);
   assert.match(formatReport(t, { A: 'velmor', B: 'sf' }), /\n1\+0\.01\s+3\s+190\s+792\s+21\.1%\s+50\.0%\s+450\n/);
+});
+
+test('two rows compared: the difference of their Elo, each side of the interval the errors in quadrature', () => {
+  const a = { elo: 100, lo: 40, hi: 170 };
+  const b = { elo: -20, lo: -70, hi: 30 };
+  const d = eloDifference(a, b);
+  assert.strictEqual(d.elo, 120);
+  assert.ok(Math.abs(d.lo - (120 - Math.hypot(60, 50))) < 1e-9);
+  assert.ok(Math.abs(d.hi - (120 + Math.hypot(70, 50))) < 1e-9);
+  // a sweep leaves that side open
+  const sweep = eloDifference({ elo: Infinity, lo: 200, hi: Infinity }, b);
+  assert.deepStrictEqual([sweep.elo, sweep.hi], [Infinity, Infinity]);
+  assert.strictEqual(sweep.lo, 200 - 30); // the bounds alone
 });

@@ -167,7 +167,7 @@ TEST_F(Protocol, FullUciSearchmovesLimitsTheRoot) {
     const searchmoves_case cases[] = {
         {"a2a3 h2h4", {"a2a3", "h2h4"}},
         {"x9x9 e2e5 g1h3 e1e2", {"g1h3"}},  // the unknown and illegal ones ignored
-        {"b1b2 e2e5", {}},                   // none legal: every move
+        {"b1b2 e2e5", {}},                  // none legal: every move
     };
     for (const searchmoves_case& c : cases) {
         const search_lines r = search("startpos", std::string("depth 5 searchmoves ") + c.moves);
@@ -225,16 +225,25 @@ TEST_F(Protocol, FullUciNoMoveAnswers0000) {
         e.send(std::string("position fen ") + fen);
         EXPECT_TRUE(e.send_and_wait_line("go depth 3", "bestmove 0000 ")) << fen << "\n" << e.recent();
     }
+    // no game to search, and its searchmoves never tried on the board
+    e.send("position fen 8/8/8/8/8/8/4P3/4K3 w - - 0 1");
+    ASSERT_TRUE(e.send_and_wait_line("go depth 3 searchmoves e2e4 e1d1", "bestmove 0000 ")) << e.recent();
+    EXPECT_NE(e.recent().find("info string Error, position not playable: "), std::string::npos) << e.recent();
 }
 
 // A session of what GUIs and scripts send gets only lines a UCI client knows.
 TEST_F(Protocol, FullUciOnlyStandardLines) {
     const char* const session[] = {
-        "setoption name Hash value 32", "ucinewgame",
-        "position startpos moves e2e4", "go wtime 3000 btime 3000 winc 100 binc 100 movestogo 30",
-        "position startpos moves e2e4 e7e5", "go depth 4",
-        "position startpos moves e2e4 e7e5 g1f3", "go nodes 5000",
-        "position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go movetime 50",
+        "setoption name Hash value 32",
+        "ucinewgame",
+        "position startpos moves e2e4",
+        "go wtime 3000 btime 3000 winc 100 binc 100 movestogo 30",
+        "position startpos moves e2e4 e7e5",
+        "go depth 4",
+        "position startpos moves e2e4 e7e5 g1f3",
+        "go nodes 5000",
+        "position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",
+        "go movetime 50",
     };
     std::string said;
     for (const char* line : session) {
@@ -303,8 +312,8 @@ TEST(ProtocolLifecycle, UnhonouredGoSaysSoInOneLine) {
         }
         const std::string said = c.said;
         const std::string what = said.find("not honoured") == std::string::npos ? "go without a clock"
-                                 : said.find(" are ") != std::string::npos ? "them"
-                                                                            : "it";
+                                 : said.find(" are ") != std::string::npos      ? "them"
+                                                                                : "it";
         EXPECT_EQ(warning, said + fix + what) << c.go;
     }
 }
@@ -324,8 +333,8 @@ namespace {
 engine_run run_with_args(const std::string& args) {
     const char* engine = getenv("VELMOR_ENGINE") ? getenv("VELMOR_ENGINE") : VELMOR_BINARY;
     const char* wrapper = getenv("VELMOR_ENGINE_WRAPPER");
-    const std::string command =
-        (wrapper && *wrapper ? std::string(wrapper) + " " : std::string()) + engine + " " + args + " </dev/null";
+    const std::string command = (wrapper && *wrapper ? std::string(wrapper) + " " : std::string()) + engine + " " +
+                                args + " </dev/null";
     FILE* p = popen(command.c_str(), "r");
     if (!p) return {"", -1};
     std::string out;
@@ -381,18 +390,20 @@ struct clock_case {
 TEST(Search, FullUciClockNeverSpendsWhatItMayNotSpare) {
     start_engine();
     reset_engine();
-    for (int64_t time : {0, 5, 30, 100, 500, 1000, 10000, 60000, 180000, 3600000})
+    for (int64_t time :
+         std::initializer_list<int64_t>{0, 5, 30, 100, 500, 1000, 10000, 60000, 180000, 3600000, 1000000000000})
         for (int64_t inc : {0, 10, 100, 1000, 2000})
             for (int to_go : {0, 1, 2, 10, 40})
                 for (int overhead : {0, 10, 100, 5000}) {
                     move_overhead = overhead;
                     int64_t soft, hard;
                     full_uci_budget({time, inc, -1, to_go}, soft, hard);
-                    const int64_t left = std::max<int64_t>(time - 2 * overhead, 0);
+                    const int64_t left = std::max<int64_t>(time - 2 * overhead, 0);  // a huge clock: its cap is less
                     const int64_t cap = to_go == 1 ? left * 3 / 4 : left / 2;
                     EXPECT_LE(hard, cap) << time << "+" << inc << " to go " << to_go << " overhead " << overhead;
                     EXPECT_LE(soft, hard);
                     EXPECT_GE(soft, 0);
+                    EXPECT_LT(hard, INT32_MAX / 2) << "past what the 32-bit clock tells apart";
                 }
     move_overhead = default_move_overhead;
 }

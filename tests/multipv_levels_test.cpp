@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "support/engine_process.h"
-#include "support/info_line.h"
 #include "support/engine_session.h"
+#include "support/info_line.h"
 
 using namespace velmor_test;
 
@@ -146,8 +146,8 @@ int plies_to_mate(engine_process& e, const std::string& fen, int elo) {
 
 // The weakest level still mates a lone king with a rook or a queen.
 TEST(ProtocolLifecycle, WeakestLevelMatesWithRookOrQueen) {
-    for (const char* fen : {"8/8/8/4k3/8/8/8/R3K3 w - - 0 1", "4k3/8/8/8/8/8/8/3QK3 w - - 0 1",
-                            "8/8/3k4/8/8/2K5/8/7r b - - 0 1"}) {
+    for (const char* fen :
+         {"8/8/8/4k3/8/8/8/R3K3 w - - 0 1", "4k3/8/8/8/8/8/8/3QK3 w - - 0 1", "8/8/3k4/8/8/2K5/8/7r b - - 0 1"}) {
         engine_process e;
         start_uci(e, true);
         const int plies = plies_to_mate(e, fen, 800);
@@ -203,9 +203,11 @@ TEST(ProtocolLifecycle, LevelsPlayTheSameMoveAgain) {
 // plays moves other than full strength's more often than a strong one.
 TEST(ProtocolLifecycle, LowerLevelsStrayFurtherFromTheBestMove) {
     const char* const positions[] = {
-        "startpos moves e2e4 e7e5 g1f3 b8c6 f1b5", "startpos moves d2d4 g8f6 c2c4 e7e6 b1c3 f8b4",
+        "startpos moves e2e4 e7e5 g1f3 b8c6 f1b5",
+        "startpos moves d2d4 g8f6 c2c4 e7e6 b1c3 f8b4",
         "startpos moves e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6 b1c3 a7a6",
-        "startpos moves e2e4 e7e6 d2d4 d7d5 b1c3 g8f6 c1g5", middle_game,
+        "startpos moves e2e4 e7e6 d2d4 d7d5 b1c3 g8f6 c1g5",
+        middle_game,
         "fen 3rr1k1/pp2bppp/1qp1n1b1/3n4/2BP4/P4NNP/1P1B1PP1/2RQR1K1 w - - 0 19",
         "fen 4rbk1/2pb1qpp/p2p1p2/3P4/n1NQNB2/RP1P1P1P/6P1/6K1 b - - 0 26",
         "fen r3k2r/2q1bppp/p1b1pn2/1p2P3/8/P1N2B2/1PP3PP/R1BQ1R1K b kq - 0 14",

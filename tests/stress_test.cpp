@@ -154,7 +154,10 @@ public:
         bool must_stop = false;
         switch (pick(0, 9)) {
             // a fixed depth is no time limit: in a mating attack depth 4 may take seconds
-            case 0: p.go = "go depth " + std::to_string(pick(1, 6)); must_stop = true; break;
+            case 0:
+                p.go = "go depth " + std::to_string(pick(1, 6));
+                must_stop = true;
+                break;
             case 1: p.go = "go movetime " + std::to_string(pick(0, 300)); break;
             case 2: p.go = "go nodes " + std::to_string(pick(1, 200000)); break;
             case 3:
@@ -162,16 +165,23 @@ public:
                 must_stop = true;  // no mate that short: it searches on
                 break;
             case 4: p.go = "go" + clock() + (chance(50) ? " movestogo " + std::to_string(pick(1, 40)) : ""); break;
-            case 5: p.go = "go infinite"; must_stop = true; break;
+            case 5:
+                p.go = "go infinite";
+                must_stop = true;
+                break;
             case 6: p.go = "go ponder movetime " + std::to_string(pick(0, 300)); break;
             case 7: p.go = "go ponder" + clock(); break;
-            case 8: p.go = "go"; must_stop = true; break;
+            case 8:
+                p.go = "go";
+                must_stop = true;
+                break;
             case 9: {
                 p.go = "go depth " + std::to_string(pick(1, 5)) + " searchmoves";
                 must_stop = true;
                 for (int n = pick(1, 4); n > 0; n--) {
                     std::string m = !legal.empty() && chance(80) ? legal[(size_t)pick(0, (int)legal.size() - 1)]
-                                                                 : chance(50) ? "e2e5" : "x9y9";
+                                    : chance(50)                 ? "e2e5"
+                                                                 : "x9y9";
                     p.go += " " + m;
                     p.searchmoves.push_back(m);
                 }
@@ -365,9 +375,10 @@ TEST_P(Stress, EveryGoGetsOneLegalBestmoveAndReadyokFollows) {
         }
         if (run.chance(4)) {
             const std::string line = run.chance(50) ? "setoption name MultiPV value " + std::to_string(run.pick(1, 4))
-                                     : run.chance(50) ? "setoption name UCI_LimitStrength value " +
-                                                            std::string(run.chance(50) ? "true" : "false")
-                                                      : "setoption name UCI_Elo value " + std::to_string(run.pick(700, 2100));
+                                     : run.chance(50)
+                                         ? "setoption name UCI_LimitStrength value " +
+                                               std::string(run.chance(50) ? "true" : "false")
+                                         : "setoption name UCI_Elo value " + std::to_string(run.pick(700, 2100));
             sent += line + "\n";
             ASSERT_EQ(e.ask(line + "\n"), "") << context(i);
         }

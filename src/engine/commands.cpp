@@ -218,8 +218,8 @@ static void keep_root_move(const char* text) {
 }
 
 static void parse_standalone_go(const char* args, standalone_go& g) {
-    static const char* const keywords[] = {"searchmoves", "ponder", "wtime", "btime", "winc", "binc",
-                                           "movestogo", "depth", "nodes", "mate", "movetime", "infinite"};
+    static const char* const keywords[] = {"searchmoves", "ponder", "wtime", "btime", "winc",     "binc",
+                                           "movestogo",   "depth",  "nodes", "mate",  "movetime", "infinite"};
     g = {};
     int64_t time[2] = {-1, -1}, inc[2] = {0, 0};
     g.clock.movetime = -1;
@@ -254,13 +254,12 @@ static void parse_standalone_go(const char* args, standalone_go& g) {
 
 static void standalone_go_command(const char* args) {
     limits = {};
-    standalone_go g;
-    parse_standalone_go(args, g);
-    if (unplayable_refusal()) {
-        limits = {};
+    if (unplayable_refusal()) {  // before searchmoves are tried on the position
         printf("bestmove 0000 \n");
         return;
     }
+    standalone_go g;
+    parse_standalone_go(args, g);
     const int kept_depth = max_depth;  // the old mode's carried depth, for when Full UCI is switched off
     max_depth = g.depth ? g.depth : max_search_ply;
     search_flags = (g.ponder ? ponder_flag : 0) | (g.infinite ? infinite_flag : 0);

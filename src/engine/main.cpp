@@ -4,16 +4,17 @@
 #include "engine.h"
 
 static void usage() {
-    printf("%s %s: a UCI chess engine. Start it from a chess GUI or a tournament runner as a UCI engine;\n"
-           "at a console, type uci, then position and go, or the diagnostic commands (board, eval,\n"
-           "moves, perft N, think N, bench, ...) and quit. man velmor lists them all.\n"
-           "\n"
-           "  velmor            the engine, reading commands from standard input\n"
-           "  velmor bench [D]  a search of the built-in positions to depth D (%d); the last line is\n"
-           "                    \"N nodes M nps\", N the same on every run\n"
-           "  velmor --version  the name and version\n"
-           "  velmor --help     this text\n",
-           engine_name, engine_version, fixed_bench_depth);
+    printf(
+        "%s %s: a UCI chess engine. Start it from a chess GUI or a tournament runner as a UCI engine;\n"
+        "at a console, type uci, then position and go, or the diagnostic commands (board, eval,\n"
+        "moves, perft N, think N, bench, ...) and quit. man velmor lists them all.\n"
+        "\n"
+        "  velmor            the engine, reading commands from standard input\n"
+        "  velmor bench [D]  a search of the built-in positions to depth D (%d); the last line is\n"
+        "                    \"N nodes M nps\", N the same on every run\n"
+        "  velmor --version  the name and version\n"
+        "  velmor --help     this text\n",
+        engine_name, engine_version, fixed_bench_depth);
 }
 
 int main(int argc, char** argv) {

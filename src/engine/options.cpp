@@ -41,13 +41,21 @@ static void hash_option(const char* name) {
 }
 
 enum option_id {
-    opt_full_uci, opt_move_overhead, opt_threads, opt_clear_hash, opt_multipv, opt_limit_strength, opt_elo, opt_ponder,
+    opt_full_uci,
+    opt_move_overhead,
+    opt_threads,
+    opt_clear_hash,
+    opt_multipv,
+    opt_limit_strength,
+    opt_elo,
+    opt_ponder,
 };
 
 static constexpr named<option_id> option_names[] = {
-    {"Full UCI", opt_full_uci}, {"Move Overhead", opt_move_overhead}, {"Threads", opt_threads},
-    {"Clear Hash", opt_clear_hash}, {"MultiPV", opt_multipv}, {"UCI_LimitStrength", opt_limit_strength},
-    {"UCI_Elo", opt_elo}, {"Ponder", opt_ponder},
+    {"Full UCI", opt_full_uci}, {"Move Overhead", opt_move_overhead},
+    {"Threads", opt_threads},   {"Clear Hash", opt_clear_hash},
+    {"MultiPV", opt_multipv},   {"UCI_LimitStrength", opt_limit_strength},
+    {"UCI_Elo", opt_elo},       {"Ponder", opt_ponder},
 };
 
 // true, false, or -1 for anything else

@@ -44,12 +44,15 @@ static void start_full_uci_clock(uint32_t now) {
     limits.soft = soft_ms < hard_ms;
 }
 
+// A deadline stays within the reach of the 32-bit clock's differences.
+inline constexpr int64_t longest_think = 1 << 30;
+
 void full_uci_budget(const go_clock& clock, int64_t& soft, int64_t& hard) {
     if (clock.movetime >= 0) {
-        soft = hard = std::max<int64_t>(clock.movetime - move_overhead, 0);
+        soft = hard = std::clamp<int64_t>(clock.movetime - move_overhead, 0, longest_think);
         return;
     }
-    const int64_t left = std::max<int64_t>(clock.time - 2 * (int64_t)move_overhead, 0);
+    const int64_t left = std::clamp<int64_t>(clock.time - 2 * (int64_t)move_overhead, 0, longest_think);
     const int moves = clock.movestogo > 0 ? std::min(clock.movestogo, 25) : 25;
     const int64_t cap = moves == 1 ? left * 3 / 4 : left / 2;
     const int64_t share = std::min(left / moves + clock.inc * 3 / 4, cap);

@@ -200,7 +200,8 @@ static bool forced_reply(int i) {
 // a mate proven within the moves asked for, or the time for new iterations spent.
 static bool limits_reached(int score) {
     if (limits.mate && score >= mate_score - (2 * limits.mate - 1)) return true;
-    return limits.soft && !(search_flags & (infinite_flag | ponder_flag)) && (int32_t)(get_ms() - limits.soft_time) >= 0;
+    return limits.soft && !(search_flags & (infinite_flag | ponder_flag)) &&
+           (int32_t)(get_ms() - limits.soft_time) >= 0;
 }
 
 static void window_around(int score, int& alpha, int& beta) {

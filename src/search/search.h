@@ -22,8 +22,8 @@ inline constexpr int untimed_flag = 4;  // no clock: the search ends on its own 
 // ---- limits only a standalone go sets (the Full UCI option); all zero otherwise ----
 inline constexpr int max_root_moves = 256;
 struct search_limits {
-    int64_t nodes;       // stop once this many nodes are searched; 0: none
-    int64_t node_bias;   // what nodes counts beyond the nodes searched: see steer_polls
+    int64_t nodes;      // stop once this many nodes are searched; 0: none
+    int64_t node_bias;  // what nodes counts beyond the nodes searched: see steer_polls
     // Set: each poll chooses when the next comes, by moving the counter and
     // its bias on together, so that a node limit falls on a poll and a short
     // clock is read often. The test at every node stays the same.
@@ -33,8 +33,8 @@ struct search_limits {
     uint32_t soft_time;  // clock reading
     int root_count;      // root moves kept (searchmoves); 0: all of them
     int32_t root_only[max_root_moves];
-    int lines;           // root lines to search for a strength level's choice; 0 or 1: one
-    int margin;          // a level plays one of them at most this many centipawns below the best
+    int lines;   // root lines to search for a strength level's choice; 0 or 1: one
+    int margin;  // a level plays one of them at most this many centipawns below the best
 };
 extern search_limits limits;
 // Nodes of this search as reported: the counter less its bias.
@@ -160,10 +160,10 @@ struct root_line {
     int32_t length;  // moves in pv
     int32_t pv[max_plies + 1];
 };
-extern int multi_pv;                       // lines wanted, 1..max_lines
-extern int root_line_count;                     // lines of the last completed iteration
-extern root_line root_lines[max_lines];         // best first
-extern int excluded_count;                 // root moves left out: those of the lines found before
+extern int multi_pv;                     // lines wanted, 1..max_lines
+extern int root_line_count;              // lines of the last completed iteration
+extern root_line root_lines[max_lines];  // best first
+extern int excluded_count;               // root moves left out: those of the lines found before
 extern int32_t excluded_moves[max_lines];
 
 void reset_search();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/engine_fixture.h"
 #include "support/engine_process.h"
 #include "support/engine_session.h"
 #include "support/info_line.h"
@@ -124,8 +125,8 @@ namespace {
 // level's side mated, or -1 when it did not within fifty moves of each side.
 int plies_to_mate(engine_process& e, const std::string& fen, int elo) {
     std::vector<std::string> moves;
-    for (int ply = 0; ply < 100; ply++) {
-        const bool level = ply % 2 == 0;
+    for (int turn = 0; turn < 100; turn++) {
+        const bool level = turn % 2 == 0;
         EXPECT_EQ(e.ask("setoption name UCI_LimitStrength value " + std::string(level ? "true" : "false") +
                         "\nsetoption name UCI_Elo value " + std::to_string(elo) + "\n"),
                   "");
@@ -133,9 +134,14 @@ int plies_to_mate(engine_process& e, const std::string& fen, int elo) {
         if (!moves.empty()) position += " moves";
         for (const std::string& m : moves) position += " " + m;
         const search_result r = search(e, position, level ? "wtime 60000 btime 60000" : "nodes 50000");
-        if (r.best == "0000") {  // no legal move: mate, or a stalemate
-            const bool mated = !r.infos.empty() && r.infos.back().mate && r.infos.back().score == 0;
-            return !level && mated ? ply : -1;
+        if (r.best == "0000") {  // no legal move: mate, or a stalemate; the referee tells which
+            set_position(fen.c_str());
+            for (const std::string& m : moves) {
+                ply = 0;
+                ply_info[0].moves_start = 0;
+                play(m.c_str());
+            }
+            return !level && in_check(side) ? turn : -1;
         }
         moves.push_back(r.best);
     }

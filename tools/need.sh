@@ -42,8 +42,10 @@ packages=$(missing "$@")
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
   echo "$who: installing $packages"
   export DEBIAN_FRONTEND=noninteractive
+  # No recommended packages: the chess engines we play against recommend
+  # GUIs that bring other engines along (xboard brings fairymax).
   # shellcheck disable=SC2086
-  { apt-get update -qq && apt-get install -y -qq $packages; } </dev/null >/dev/null || {
+  { apt-get update -qq && apt-get install -y -qq --no-install-recommends $packages; } </dev/null >/dev/null || {
     echo "$who: could not install $packages" >&2
     exit 1
   }
@@ -53,5 +55,5 @@ if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
   exit 1
 fi
 echo "$who: these packages are needed here: $packages" >&2
-echo "$who: install them (for example: sudo apt-get install $packages) and run the command again" >&2
+echo "$who: install them (for example: sudo apt-get install --no-install-recommends $packages) and run the command again" >&2
 exit 1

@@ -22,7 +22,7 @@ struct level_step {
 // (make calibrate).
 static constexpr level_step level_steps[] = {
     {800, 400, 160},  {900, 650, 142},  {1000, 1100, 125}, {1100, 1550, 112}, {1200, 2200, 100}, {1300, 3000, 87},
-    {1400, 4000, 75}, {1500, 9000, 62}, {1600, 20000, 50}, {1700, 40000, 37}, {1800, 75000, 25},
+    {1400, 4000, 75}, {1500, 9000, 62}, {1600, 20000, 50}, {1700, 24000, 40}, {1800, 75000, 25},
 };
 static_assert(level_steps[0].elo == min_level_elo);
 static_assert(level_steps[sizeof level_steps / sizeof level_steps[0] - 1].elo == max_level_elo);

@@ -140,7 +140,8 @@ int64_t node_limit_of(const std::string& line) {
 
 void run_standalone_go(const std::string& line) {
     const int64_t old_time_left = time_left, old_movestogo = movestogo, old_depth = max_depth;
-    const int64_t limit = limit_strength ? 0 : node_limit_of(line);
+    // a refused position searches nothing, and nodes keeps the last search's count
+    const int64_t limit = limit_strength || position_unplayable() ? 0 : node_limit_of(line);
     dispatch_copy(line);
     drain_input();
     if (search_flags) fail(line, "a standalone go left search flags behind");

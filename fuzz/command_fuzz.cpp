@@ -89,8 +89,6 @@ void fuzz_reset() {
     key_trusted = true;
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
 // The text part of a line: what the commands see, up to the first NUL.
 size_t text_length(const std::string& line) { return strnlen(line.c_str(), line.size()); }
 

@@ -56,8 +56,6 @@ constexpr int during_limit = 16;  // lines sent to one search
 bool echo;
 int stdin_writer = -1;  // write end of the pipe that is standard input
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
 // The first word of a line, as the dispatcher splits it (NUL ends the text).
 std::string first_word(const std::string& line) {
     const char* p = line.c_str();

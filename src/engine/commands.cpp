@@ -32,8 +32,6 @@ static constexpr named<command_id> command_words[] = {
 };
 // clang-format on
 
-static inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
 int read_int(const char* text) {
     long v = strtol(text, nullptr, 10);
     return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v;
@@ -185,10 +183,10 @@ struct standalone_go {
 
 // The next blank-delimited word, cut to fit; false at the end of the text.
 static bool next_word(const char*& p, char* word, int size) {
-    while (*p == ' ' || *p == '\t') p++;
+    while (is_blank(*p)) p++;
     if (!*p) return false;
     int n = 0;
-    for (; *p && *p != ' ' && *p != '\t'; p++)
+    for (; *p && !is_blank(*p); p++)
         if (n < size - 1) word[n++] = *p;
     word[n] = '\0';
     return true;
@@ -200,8 +198,6 @@ static int64_t next_number(const char*& p) {
     if (!next_word(p, word, sizeof word)) return 0;
     return strtoll(word, nullptr, 10);
 }
-
-static int clamp_int(int64_t v, int low, int high) { return v < low ? low : v > high ? high : (int)v; }
 
 // A searchmoves entry: kept when it is a legal move not listed yet.
 static void keep_root_move(const char* text) {
@@ -218,34 +214,29 @@ static void keep_root_move(const char* text) {
 }
 
 static void parse_standalone_go(const char* args, standalone_go& g) {
-    static const char* const keywords[] = {"searchmoves", "ponder", "wtime", "btime", "winc",     "binc",
-                                           "movestogo",   "depth",  "nodes", "mate",  "movetime", "infinite"};
     g = {};
     int64_t time[2] = {-1, -1}, inc[2] = {0, 0};
     g.clock.movetime = -1;
     bool moves = false;
     char w[64];
     for (const char* p = args; next_word(p, w, sizeof w);) {
-        bool keyword = false;
-        for (const char* k : keywords) keyword = keyword || !strcmp(w, k);
-        if (!keyword) {
-            if (moves) keep_root_move(w);
-            continue;
-        }
-        moves = !strcmp(w, "searchmoves");
-        if (!strcmp(w, "ponder")) g.ponder = 1;
+        const bool in_moves = moves;  // a searchmoves list runs up to the next keyword
+        moves = false;
+        if (!strcmp(w, "searchmoves")) moves = true;
+        else if (!strcmp(w, "ponder")) g.ponder = 1;
         else if (!strcmp(w, "infinite")) g.infinite = 1;
         else if (!strcmp(w, "wtime")) time[0] = std::max<int64_t>(next_number(p), 0);  // a fallen flag is no time
         else if (!strcmp(w, "btime")) time[1] = std::max<int64_t>(next_number(p), 0);
         else if (!strcmp(w, "winc")) inc[0] = next_number(p);
         else if (!strcmp(w, "binc")) inc[1] = next_number(p);
-        else if (!strcmp(w, "movestogo")) g.clock.movestogo = clamp_int(next_number(p), 0, 1000);
-        else if (!strcmp(w, "depth")) g.depth = clamp_int(next_number(p), 1, max_search_ply);
+        else if (!strcmp(w, "movestogo")) g.clock.movestogo = (int)std::clamp<int64_t>(next_number(p), 0, 1000);
+        else if (!strcmp(w, "depth")) g.depth = (int)std::clamp<int64_t>(next_number(p), 1, max_search_ply);
         else if (!strcmp(w, "nodes")) g.nodes = next_number(p);
-        else if (!strcmp(w, "mate")) g.mate = clamp_int(next_number(p), 0, max_search_ply);
-        else if (!strcmp(w, "movetime")) {
-            const int64_t ms = next_number(p);
-            g.clock.movetime = ms > 0 ? ms : 0;
+        else if (!strcmp(w, "mate")) g.mate = (int)std::clamp<int64_t>(next_number(p), 0, max_search_ply);
+        else if (!strcmp(w, "movetime")) g.clock.movetime = std::max<int64_t>(next_number(p), 0);
+        else if (in_moves) {
+            keep_root_move(w);
+            moves = true;
         }
     }
     g.clock.time = time[side];

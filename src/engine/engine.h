@@ -73,12 +73,12 @@ struct go_clock {
 };
 // The milliseconds a standalone go may think: soft, after which no new
 // iteration starts, and hard, where the search stops. A fixed time is the
-// move time less the overhead. On a clock, soft is an even share of what is
-// left over the moves to the next control (25 in sudden death) plus three
-// quarters of the increment; hard is four times that; neither takes more
-// than half of what is left, or three quarters on the last move before a
-// control. The overhead is kept back once for the move and once from what
-// is left.
+// move time less the overhead. On a clock the share is an even part of what
+// is left over the moves to the next control (25 in sudden death) plus three
+// quarters of the increment; soft is six tenths of it and hard three times
+// it; neither takes more than half of what is left, or three quarters on the
+// last move before a control. The overhead is kept back once for the move
+// and once from what is left.
 void full_uci_budget(const go_clock& clock, int64_t& soft, int64_t& hard);
 // Sets stop_time, and the soft limit for new iterations, from the clock
 // (or marks the search untimed when there is none); keeps the budget so that
@@ -102,6 +102,8 @@ struct named {
     const char* word;
     Id id;
 };
+// The separators of a command line's words.
+inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
 int read_int(const char* text);  // strtol, clamped to int; no number gives 0
 // The first n characters (all when n is not given) agree, ASCII letters
 // compared without regard to case, as strncasecmp does in the C locale.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -26,8 +27,6 @@ void uci_command() {
     printf("option name UCI_Elo type spin default %d min %d max %d\n", default_level_elo, min_level_elo, max_level_elo);
     printf("uciok\n");
 }
-
-static inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // Hash as it always was: a name that begins with the four letters, one
 // separator, "value", one separator, the number.
@@ -65,7 +64,10 @@ static int check_value(const char* value) {
     return -1;
 }
 
-static int clamp(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
+// Cuts trailing blanks and a carriage return off text.
+static void trim_end(char* text) {
+    for (char* end = text + strlen(text); end > text && (is_blank(end[-1]) || end[-1] == '\r');) *--end = '\0';
+}
 
 // Splits "NAME [value VALUE]" in place: the name's words, and the value
 // without the blanks around it (empty when there is none).
@@ -78,8 +80,8 @@ static void split_option(char* text, char*& value) {
             break;
         }
     while (is_blank(*value)) value++;
-    for (char* end = value + strlen(value); end > value && (is_blank(end[-1]) || end[-1] == '\r');) *--end = '\0';
-    for (char* end = text + strlen(text); end > text && (is_blank(end[-1]) || end[-1] == '\r');) *--end = '\0';
+    trim_end(value);
+    trim_end(text);
 }
 
 // True when the name is one of ours and was handled.
@@ -98,11 +100,11 @@ static bool named_option(const char* text) {
                 else (o.id == opt_full_uci ? full_uci : limit_strength) = on;
                 return true;
             }
-            case opt_elo: level_elo = clamp(read_int(value), min_level_elo, max_level_elo); return true;
-            case opt_move_overhead: move_overhead = clamp(read_int(value), 0, max_move_overhead); return true;
+            case opt_elo: level_elo = std::clamp(read_int(value), min_level_elo, max_level_elo); return true;
+            case opt_move_overhead: move_overhead = std::clamp(read_int(value), 0, max_move_overhead); return true;
             case opt_threads: return true;  // one search thread, whatever is asked
             case opt_clear_hash: search_memory_clear(); return true;
-            case opt_multipv: multi_pv = clamp(read_int(value), 1, max_lines); return true;
+            case opt_multipv: multi_pv = std::clamp(read_int(value), 1, max_lines); return true;
             // pondering follows go ponder; only a standard client is spared the old answer
             case opt_ponder: return full_uci;
         }

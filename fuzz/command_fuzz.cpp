@@ -30,10 +30,12 @@
 //     when a rough count of the moves of both sides says depth 3 would take
 //     seconds (deeper numbers still get their refusal);
 //   - setoption Hash values above 16 become 16;
-//   - with Full UCI on, a go line gets " nodes 3000" at the end of its text
-//     (before a NUL, where go would not read it): a go there may have no
-//     clock at all (a depth, a mate, nothing), and the node limit, the last
-//     one given, ends every search, whatever else it reads.
+//   - with Full UCI on, a go line gets " 0 nodes 3000" at the end of its
+//     text (before a NUL, where go would not read it): a go there may have
+//     no clock at all (a depth, a mate, nothing), and the node limit, the
+//     last one given, ends every search, whatever else it reads. The 0 is
+//     for a last keyword without its number, which would take "nodes" as
+//     its number and leave 3000 a stray word.
 // Numbers are cut only when they are too big: negative, missing and
 // malformed ones reach the engine as they are.
 //
@@ -200,7 +202,7 @@ bool tame_line(std::string& line) {
     if (max_depth > go_depth_cap) max_depth = go_depth_cap;
     if (time_left > clock_cap) time_left = clock_cap;
     if (word_is(w.word, "go")) {
-        if (full_uci) line.insert(text_length(line), " nodes 3000");  // before a NUL, or go never reads it
+        if (full_uci) line.insert(text_length(line), " 0 nodes 3000");
         defuse_go_word(line, "ponder");
         defuse_go_word(line, "infinite");
         cap_go_number(line, "depth", go_depth_cap);

@@ -99,12 +99,13 @@ static void bench_search(int depth) {
     for (int i = 0; i <= bench_count; i++) {
         const char* fen = i == bench_count ? start_fen : bench_positions[i];
         setup_fen(fen);
-        max_depth = depth;
-        stop_time = get_ms() + 100000000;
-        search_flags = 0;
+        search_request r = engine_request();
+        r.depth = depth;
+        r.timed = true;
+        r.hard_deadline = get_ms() + 100000000;
         auto t0 = std::chrono::steady_clock::now();
         int saved = stdout_to_null();  // think prints its lines; keep the report clean
-        think();
+        think(r);
         stdout_restore(saved);
         seconds += seconds_since(t0);
         total += nodes;

@@ -22,13 +22,13 @@
 //   - the clock it used is the mover's wtime or btime of the line, or the one
 //     the previous go left; what it allocated is that clock minus what is
 //     left of it, never below 0 or above the clock (nothing when the clock is
-//     empty or negative), and stop_time is the clock reading at the go plus
+//     empty or negative), and the deadline is the clock reading at the go plus
 //     that allocation; a refused position allocates nothing;
 // after every setoption: the table has its old size or 4 to 256 MB, and its
 // last slot can be written.
 // With Full UCI on (the fuzzer may set it), a go stands alone instead: it
-// leaves the old mode's clock, move count and depth as they were, clears its
-// own limits and flags, and never searches past a node limit it was given.
+// leaves the old mode's clock, move count and depth as they were, leaves no
+// flag behind, and never searches past a node limit it was given.
 //
 // Every input starts from reset_engine(), with the input buffer drained.
 // VELMOR_FUZZ_ECHO=1 prints each line on standard error and keeps the
@@ -143,8 +143,6 @@ void run_standalone_go(const std::string& line) {
     dispatch_copy(line);
     drain_input();
     if (search_flags) fail(line, "a standalone go left search flags behind");
-    if (limits.nodes || limits.node_bias || limits.mate || limits.soft || limits.root_count || limits.lines)
-        fail(line, "a standalone go left its limits behind");
     if (time_left != old_time_left || movestogo != old_movestogo || max_depth != old_depth)
         fail(line, "a standalone go changed the carried clock or depth");
     if (limit > 0 && nodes > limit) fail(line, "searched past its node limit");
@@ -161,7 +159,7 @@ void run_go(const std::string& line, const std::string& during) {
 
     const int64_t clock = clock_for(line, time_left);
     const bool refused = position_unplayable() != nullptr;
-    const uint32_t old_stop = stop_time;
+    const uint32_t old_stop = current_request().hard_deadline;
     const uint32_t before = get_ms();
     dispatch_copy(line);
     const uint32_t after = get_ms();
@@ -170,14 +168,14 @@ void run_go(const std::string& line, const std::string& during) {
     if (search_flags & (infinite_flag | ponder_flag)) fail(line, "go returned with a search still on");
     const int64_t allocation = clock - time_left;
     if (refused) {
-        if (allocation != 0 || stop_time != old_stop) fail(line, "a refused go allocated time");
+        if (allocation != 0 || current_request().hard_deadline != old_stop) fail(line, "a refused go allocated time");
         return;
     }
     if (allocation < 0) fail(line, "the clock grew");
     if (allocation > (clock > 0 ? clock : 0)) fail(line, "more time allocated than the clock holds");
-    const uint32_t start = stop_time - (uint32_t)allocation;  // the clock reading at the go
+    const uint32_t start = current_request().hard_deadline - (uint32_t)allocation;  // the clock reading at the go
     if ((int32_t)(start - before) < 0 || (int32_t)(after - start) < 0)
-        fail(line, "stop_time is not the go time plus the allocation");
+        fail(line, "the deadline is not the go time plus the allocation");
 }
 
 void run_setoption(const std::string& line) {

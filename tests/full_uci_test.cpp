@@ -397,7 +397,7 @@ TEST(Search, FullUciClockNeverSpendsWhatItMayNotSpare) {
                 for (int overhead : {0, 10, 100, 5000}) {
                     move_overhead = overhead;
                     int64_t soft, hard;
-                    full_uci_budget({time, inc, -1, to_go}, soft, hard);
+                    standard_budget({clock_rule::standard, time, inc, -1, to_go}, soft, hard);
                     const int64_t left = std::max<int64_t>(time - 2 * overhead, 0);  // a huge clock: its cap is less
                     const int64_t cap = to_go == 1 ? left * 3 / 4 : left / 2;
                     EXPECT_LE(hard, cap) << time << "+" << inc << " to go " << to_go << " overhead " << overhead;
@@ -405,22 +405,22 @@ TEST(Search, FullUciClockNeverSpendsWhatItMayNotSpare) {
                     EXPECT_GE(soft, 0);
                     EXPECT_LT(hard, INT32_MAX / 2) << "past what the 32-bit clock tells apart";
                 }
-    move_overhead = default_move_overhead;
+    reset_options();
 }
 
 TEST(Search, FullUciClockMovetimeLessTheOverheadAndNoClockAtAll) {
     start_engine();
     reset_engine();
     int64_t soft, hard;
-    full_uci_budget({-1, 0, 1000, 0}, soft, hard);
-    EXPECT_EQ(hard, 1000 - default_move_overhead);
+    standard_budget({clock_rule::standard, -1, 0, 1000, 0}, soft, hard);
+    EXPECT_EQ(hard, 1000 - move_overhead);
     EXPECT_EQ(soft, hard);
-    full_uci_budget({-1, 0, 5, 0}, soft, hard);
+    standard_budget({clock_rule::standard, -1, 0, 5, 0}, soft, hard);
     EXPECT_EQ(hard, 0);
-    search_flags = 0;
-    allocate_full_uci_time({-1, 0, -1, 0});
-    EXPECT_TRUE(search_flags & untimed_flag);
-    EXPECT_FALSE(limits.soft);
+    search_request r;
+    allocate_time(r, {clock_rule::standard, -1, 0, -1, 0});
+    EXPECT_FALSE(r.timed);
+    EXPECT_FALSE(r.soft);
 }
 
 // The increment is spent, not left on the clock: a move may take it whole.
@@ -429,7 +429,7 @@ TEST(Search, FullUciClockIncrementsAddToTheShare) {
     reset_engine();
     int64_t soft[2], hard[2];
     for (int with_inc = 0; with_inc < 2; with_inc++)
-        full_uci_budget({180000, with_inc ? 2000 : 0, -1, 0}, soft[with_inc], hard[with_inc]);
+        standard_budget({clock_rule::standard, 180000, with_inc ? 2000 : 0, -1, 0}, soft[with_inc], hard[with_inc]);
     EXPECT_GT(soft[1], soft[0]);
     EXPECT_GE(hard[1] - hard[0], 2000);
 }

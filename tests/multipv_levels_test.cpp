@@ -18,17 +18,17 @@ namespace {
 const char* const middle_game = "fen r1b1kb1r/1pqppppp/p4n2/1Bp5/3nP3/2N2N2/PPPP1PPP/R1BQR1K1 w kq - 0 7";
 const char* const big_clock = " wtime 100000000 btime 100000000";
 
-struct search_result {
+struct go_outcome {
     std::vector<info_line> infos;
     std::string best;
 };
 
-search_result search(engine_process& e, const std::string& position, const std::string& go, int timeout_ms = 60000) {
+go_outcome search(engine_process& e, const std::string& position, const std::string& go, int timeout_ms = 60000) {
     e.send("position " + position);
     e.mark();
     e.send("go " + go);
     EXPECT_TRUE(e.wait_line("bestmove", timeout_ms)) << "go " << go << "\n" << e.recent();
-    search_result r;
+    go_outcome r;
     for (const std::string& l : lines_of(e.recent())) {
         info_line info;
         if (starts_with(l, "info depth ")) {
@@ -42,7 +42,7 @@ search_result search(engine_process& e, const std::string& position, const std::
 }
 
 // The lines of one depth, by their multipv number.
-std::vector<info_line> lines_at(const search_result& r, int depth) {
+std::vector<info_line> lines_at(const go_outcome& r, int depth) {
     std::vector<info_line> at;
     for (const info_line& i : r.infos)
         if (i.depth == depth && i.multipv) at.push_back(i);
@@ -65,7 +65,7 @@ TEST(ProtocolLifecycle, MultiPvThreeLinesEveryDepthBestFirst) {
         engine_process e;
         start_uci(e, full);
         ASSERT_EQ(e.ask("setoption name MultiPV value 3\n"), "");
-        const search_result r = search(e, middle_game, std::string("depth 6") + big_clock);
+        const go_outcome r = search(e, middle_game, std::string("depth 6") + big_clock);
         for (int depth = 1; depth <= 6; depth++) {
             const std::vector<info_line> at = lines_at(r, depth);
             ASSERT_EQ(at.size(), 3u) << "depth " << depth;
@@ -91,7 +91,7 @@ TEST(ProtocolLifecycle, MultiPvFewerMovesThanLinesAndSearchmoves) {
     start_uci(e, true);
     ASSERT_EQ(e.ask("setoption name MultiPV value 5\n"), "");
     // one legal move: the rook holds the second rank, the king g2
-    search_result r = search(e, "fen 8/8/8/8/8/5k2/r7/7K w - - 0 1", "depth 4");
+    go_outcome r = search(e, "fen 8/8/8/8/8/5k2/r7/7K w - - 0 1", "depth 4");
     ASSERT_EQ(lines_at(r, 4).size(), 1u);
     EXPECT_EQ(lines_at(r, 4)[0].pv.at(0), "h1g1");
     std::set<std::string> firsts;
@@ -133,7 +133,7 @@ int plies_to_mate(engine_process& e, const std::string& fen, int elo) {
         std::string position = "fen " + fen;
         if (!moves.empty()) position += " moves";
         for (const std::string& m : moves) position += " " + m;
-        const search_result r = search(e, position, level ? "wtime 60000 btime 60000" : "nodes 50000");
+        const go_outcome r = search(e, position, level ? "wtime 60000 btime 60000" : "nodes 50000");
         if (r.best == "0000") {  // no legal move: mate, or a stalemate; the referee tells which
             set_position(fen.c_str());
             for (const std::string& m : moves) {
@@ -170,7 +170,7 @@ TEST(ProtocolLifecycle, EveryLevelAnswersInItsTimeAndOnStop) {
         ASSERT_EQ(e.ask("setoption name UCI_LimitStrength value true\n"), "");
         for (int elo : {800, 950, 1200, 1400, 1650, 1800}) {
             ASSERT_EQ(e.ask("setoption name UCI_Elo value " + std::to_string(elo) + "\n"), "");
-            search_result r = search(e, middle_game, "wtime 2000 btime 2000 movestogo 1");
+            go_outcome r = search(e, middle_game, "wtime 2000 btime 2000 movestogo 1");
             ASSERT_FALSE(r.best.empty()) << elo;
             if (!r.infos.empty()) {
                 EXPECT_LE(r.infos.back().time, 1700) << elo << " used more than its clock allows";

@@ -37,13 +37,21 @@ std::string mask_console_time(const std::string& text) {
 
 // A fresh engine in UCI mode with a far deadline.
 class Search : public EngineTest {
-protected:
+public:
     void SetUp() override {
         EngineTest::SetUp();
         uci_mode = 1;
         last_info_time = get_ms();  // no progress line unless a test asks for one
-        stop_time = get_ms() + 1000000000u;
-        nodes = 1;  // a count at a multiple of 8192 polls first
+        nodes = 1;
+        begin_search(far_deadline());
+    }
+    // A timed search in UCI mode that stops on nothing but stop.
+    static search_request far_deadline(bool uci = true) {
+        search_request r;
+        r.uci_output = uci;
+        r.timed = true;
+        r.hard_deadline = get_ms() + 1000000000u;
+        return r;
     }
 };
 
@@ -633,14 +641,16 @@ TEST_P(AllocateTime, Share) {
     movestogo = c.movestogo;
     time_left = c.time_left;
     total_ply = c.total_ply;
-    search_flags = c.ponder ? ponder_flag : 0;
-    const std::string out = capture_stdout([] { allocate_time(); });
+    search_request r;
+    r.ponder = c.ponder;
+    const std::string out = capture_stdout([&] { allocate_time(r, {clock_rule::carried, 0, 0, -1, 0}); });
     total_ply = saved_total_ply;
     EXPECT_EQ(time_left, c.time_left_after);
     unsigned cur = 0, stop = 0;
     ASSERT_EQ(sscanf(out.c_str(), "cur_time: %u    stop_time: %u \n", &cur, &stop), 2) << out;
     EXPECT_EQ(stop - cur, (uint32_t)c.allocation);
-    EXPECT_EQ(stop, stop_time);
+    EXPECT_EQ(stop, r.hard_deadline);
+    EXPECT_TRUE(r.timed);
     EXPECT_LT(get_ms() - cur, 1000u);
     const std::vector<std::string> lines = lines_of(out);
     ASSERT_EQ(lines.size(), 2u);
@@ -686,8 +696,9 @@ TEST_F(Search, AllocateTimeWithNegativeMovesToGo) {
     movestogo = -3;
     time_left = 60000;
     const uint32_t before = get_ms();
-    allocate_time();
-    const uint32_t allocation = stop_time - before;
+    search_request r;
+    allocate_time(r, {clock_rule::carried, 0, 0, -1, 0});
+    const uint32_t allocation = r.hard_deadline - before;
     EXPECT_LE(allocation, 60000u + 1000u);
     EXPECT_GE(time_left, 0);
     EXPECT_LE(time_left, 60000);
@@ -699,28 +710,34 @@ TEST_F(Search, AllocateTimeWithNegativeMovesToGo) {
 // clock stands.
 TEST_F(Search, StopTimeAcrossTheClockWrap) {
     const uint32_t far = 0x7fffffffu - 5000;
-    search_flags = 0;
+    search_request r;
+    r.timed = true;
     stop_search = 0;
-    stop_time = get_ms() + far;
+    r.hard_deadline = get_ms() + far;
+    begin_search(r);
     poll_search();
     EXPECT_EQ(stop_search, 0) << "stopped with the stop time ahead";
-    stop_time = get_ms() - far;
+    r.hard_deadline = get_ms() - far;
+    begin_search(r);
     poll_search();
     EXPECT_EQ(stop_search, 1) << "went on with the stop time behind";
 
     for (int flags : {infinite_flag, ponder_flag, infinite_flag | ponder_flag}) {
         stop_search = 0;
-        search_flags = flags;
-        stop_time = get_ms() - 1000;
+        r.infinite = flags & infinite_flag;
+        r.ponder = flags & ponder_flag;
+        r.hard_deadline = get_ms() - 1000;
+        begin_search(r);
         poll_search();
         EXPECT_EQ(stop_search, 0) << "flags " << flags;
     }
-    search_flags = 0;
     stop_search = 0;
 }
 
 TEST_F(Search, ProgressLineEveryFiveSeconds) {
-    search_flags = infinite_flag;
+    search_request r = far_deadline();
+    r.infinite = true;
+    begin_search(r);
     nodes = 3000000000LL;  // beyond 32 bits
     search_start = get_ms() - 1000;
     last_info_time = get_ms() - 6000;
@@ -734,7 +751,8 @@ TEST_F(Search, ProgressLineEveryFiveSeconds) {
     EXPECT_EQ(capture_stdout([] { poll_search(); }), "");  // just printed
     last_info_time = get_ms() - 4000;
     EXPECT_EQ(capture_stdout([] { poll_search(); }), "");
-    uci_mode = 0;
+    r.uci_output = false;
+    begin_search(r);
     last_info_time = get_ms() - 6000;
     EXPECT_EQ(capture_stdout([] { poll_search(); }), "");  // console mode prints none
 }
@@ -761,7 +779,7 @@ class PrintPv : public Search, public testing::WithParamInterface<pv_case> {};
 
 TEST_P(PrintPv, Line) {
     const pv_case& c = GetParam();
-    uci_mode = c.uci;
+    begin_search(far_deadline(c.uci));
     iter_depth = c.depth;
     nodes = 1234;
     load_pv(c.moves);
@@ -819,7 +837,7 @@ TEST_F(Search, PrintStats) {
     nodes = 3000000000LL;
     search_start = get_ms() - 2500;
     EXPECT_EQ(capture_stdout([] { print_stats(); }), "");  // nothing in UCI mode
-    uci_mode = 0;
+    begin_search(far_deadline(0));
     const std::vector<std::string> lines = lines_of(capture_stdout([] { print_stats(); }));
     ASSERT_EQ(lines.size(), 3u);
     unsigned secs = 0, ms = 0;
@@ -851,10 +869,10 @@ TEST_F(Search, NodeCountBeyond32BitsInPrintPv) {
     search_start = get_ms();
     EXPECT_EQ(mask_uci_time(capture_stdout([] { print_pv(5); })),
               "info depth 1 score cp 5 time T nodes 3000000000 pv e2e4 \n");
-    uci_mode = 0;
+    begin_search(far_deadline(0));
     EXPECT_EQ(mask_console_time(capture_stdout([] { print_pv(5); })), "  1       5         T  3000000000    e2e4 \n");
     nodes = 4294967296LL + 7;
-    uci_mode = 1;
+    begin_search(far_deadline(1));
     EXPECT_EQ(mask_uci_time(capture_stdout([] { print_pv(5); })),
               "info depth 1 score cp 5 time T nodes 4294967303 pv e2e4 \n");
 }
@@ -891,11 +909,12 @@ static std::string think_output(const char* fen, int depth, int flags) {
     reset_engine();
     uci_mode = mode;
     set_position(fen);
-    max_depth = depth;
-    search_flags = flags;
-    stop_time = get_ms() + 1000000000u;
+    search_request r = Search::far_deadline(mode);
+    r.depth = depth;
+    r.infinite = flags & infinite_flag;
+    r.ponder = flags & ponder_flag;
     last_info_time = get_ms();
-    return capture_stdout([] { think(); });
+    return capture_stdout([&] { think(r); });
 }
 
 static std::vector<int> printed_depths(const std::string& out) {

@@ -15,6 +15,8 @@ const char* const bench_positions[bench_count] = {
     "8/8/8/3K1P2/2p4p/k2p3P/3Br3/1R6 w - - 0 67",
 };
 
+// Ten seconds a position, the iterations printed from the sixth; the
+// depth each reached and the nodes over the nominal ten seconds averaged.
 void bench() {
     int depth_sum = 0;
     int64_t nps_sum = 0;
@@ -22,12 +24,16 @@ void bench() {
     for (const char* fen : bench_positions) {
         printf("position   %s\n", fen);
         setup_fen(fen);
-        stop_time = get_ms() + 10000;
-        reset_search();
-        depth_sum += bench_iterations(final_score);
-        print_pv(final_score);
-        print_stats();
-        nps_sum += nodes / 10;
+        search_request r = engine_request();
+        r.lines = 1;
+        r.style = deepening::bench;
+        r.carry_score = final_score;
+        r.timed = true;
+        r.hard_deadline = get_ms() + 10000;
+        const search_result res = search_or_quit(r);
+        final_score = res.score;
+        depth_sum += res.iterations;
+        nps_sum += res.nodes / 10;
     }
     printf("Averages: \n");
     printf("  depth: %d.%02d \n", depth_sum / bench_count, (100 / bench_count) * (depth_sum % bench_count));
@@ -43,16 +49,15 @@ void fixed_depth_bench(int depth) {
     const uint32_t t0 = get_ms();
     for (int i = 0; i < bench_count; i++) {
         setup_fen(bench_positions[i]);
-        search_memory_clear();
-        max_depth = depth;
-        search_flags = untimed_flag;
+        new_game();
+        search_request r = engine_request();
+        r.depth = depth;
         const int saved = stdout_to_null();
-        think();
+        const search_result res = run_search(r);
         stdout_restore(saved);
-        total += searched_nodes();
-        printf("position %2d  bestmove %s  nodes %lld\n", i + 1, move_text(pv[0][0]), (long long)searched_nodes());
+        total += res.nodes;
+        printf("position %2d  bestmove %s  nodes %lld\n", i + 1, move_text(res.best), (long long)res.nodes);
     }
-    search_flags = 0;
     uint32_t elapsed = get_ms() - t0;
     if (elapsed == 0) elapsed = 1;
     printf("%lld nodes %lld nps\n", (long long)total, (long long)(total * 1000 / elapsed));

@@ -9,42 +9,9 @@
 
 int undo_moves;
 
-// clang-format off
-enum command_id {
-    cmd_uci, cmd_isready, cmd_debug, cmd_setoption, cmd_position, cmd_ucinewgame, cmd_go, cmd_stop,
-    cmd_ponderhit, cmd_quit, cmd_board, cmd_lists, cmd_eval, cmd_hint, cmd_think, cmd_bench, cmd_perft,
-    cmd_attacks, cmd_hung, cmd_moves, cmd_evasions, cmd_captures, cmd_move, cmd_setboard, cmd_undo, cmd_test,
-};
-// clang-format on
-
-// Tried in this order, whole word, without regard to case.
-// clang-format off
-static constexpr named<command_id> command_words[] = {
-    {"uci", cmd_uci},           {"isready", cmd_isready},     {"debug", cmd_debug},
-    {"setoption", cmd_setoption}, {"position", cmd_position}, {"ucinewgame", cmd_ucinewgame},
-    {"go", cmd_go},             {"stop", cmd_stop},           {"ponderhit", cmd_ponderhit},
-    {"quit", cmd_quit},         {"board", cmd_board},         {"lists", cmd_lists},
-    {"eval", cmd_eval},         {"hint", cmd_hint},           {"think", cmd_think},
-    {"bench", cmd_bench},       {"perft", cmd_perft},         {"attacks", cmd_attacks},
-    {"hung", cmd_hung},         {"moves", cmd_moves},         {"evasions", cmd_evasions},
-    {"captures", cmd_captures}, {"move", cmd_move},           {"setboard", cmd_setboard},
-    {"undo", cmd_undo},         {"test", cmd_test},
-};
-// clang-format on
-
 int read_int(const char* text) {
     long v = strtol(text, nullptr, 10);
     return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v;
-}
-
-bool equal_nocase(const char* a, const char* b, size_t n) {
-    for (size_t i = 0; i < n; i++) {
-        char ca = a[i] >= 'A' && a[i] <= 'Z' ? (char)(a[i] + 32) : a[i];
-        char cb = b[i] >= 'A' && b[i] <= 'Z' ? (char)(b[i] + 32) : b[i];
-        if (ca != cb) return false;
-        if (ca == '\0') return true;
-    }
-    return true;
 }
 
 bool split_word(char* line, char* word, int word_size) {
@@ -110,10 +77,27 @@ static int go_number(const char* keyword_at, const char* keyword) {
     return *p ? read_int(p + 1) : 0;
 }
 
+search_request engine_request() {
+    search_request r;
+    r.depth = max_depth;
+    r.lines = multi_pv;
+    r.uci_output = uci_mode;
+    return r;
+}
+
+search_result search_or_quit(const search_request& r) {
+    const search_result res = run_search(r);
+    if (res.quit) {
+        printf("Quitting during think, bye\n");
+        exit(0);
+    }
+    return res;
+}
+
 // The first legal move in generation order (or of the searchmoves), for a
 // search that had no time to finish even its first root move.
-static int first_legal_move() {
-    if (limits.root_count) return limits.root_only[0];  // each one checked legal
+static int first_legal_move(const search_request& r) {
+    if (r.root_count) return r.root_only[0];  // each one checked legal
     ply_info[ply].moves_start = 0;
     generate_moves();
     for (int i = 0; i < ply_info[ply + 1].moves_start; i++) {
@@ -126,27 +110,18 @@ static int first_legal_move() {
     return 0;
 }
 
-// The move found (or the first legal one, when the search had no time for
-// any), with the reply it expects. A standard client is told 0000 when
-// there is no move at all.
-static void answer_bestmove() {
-    int best = pv[0][0], reply = root_pv_length > 1 ? pv[0][1] : 0;
-    if (!best) best = first_legal_move();
+// Runs a go's request, at the strength level when one is asked for, and
+// answers with the move found (or the first legal one, when the search had
+// no time for any) and the reply it expects. A standard client is told
+// 0000 when there is no move at all.
+static void search_and_answer(search_request& r) {
+    if (limit_strength) r.level = plan_level(level_elo);
+    r.steer_polls = full_uci || r.nodes || r.level.nodes;
+    const search_result res = search_or_quit(r);
+    const int best = res.best ? res.best : first_legal_move(r);
     printf("bestmove %s ", best || !full_uci ? move_text(best) : "0000");
-    if (reply) printf("ponder %s\n", move_text(reply));
+    if (res.ponder) printf("ponder %s\n", move_text(res.ponder));
     else printf("\n");
-}
-
-// Runs the search go has set up, at the strength level when one is asked
-// for, then waits as long as it is infinite or a ponder search that has not
-// been hit.
-static void search_and_answer() {
-    if (limit_strength) plan_level();
-    limits.steer_polls = full_uci || limits.nodes;
-    think();
-    while (search_flags & (infinite_flag | ponder_flag))
-        if (input_ready(-1)) handle_search_input();
-    answer_bestmove();
 }
 
 static bool looks_like_move(const char* t);
@@ -173,13 +148,33 @@ static void warn_unhonoured(const char* args) {
     printf("; setoption name Full UCI value true honours %s\n", n ? (n > 1 ? "them" : "it") : "go without a clock");
 }
 
-// ---- a standalone go, as standard clients mean it (Full UCI) ----
+// ---- the old reading of go: keywords found anywhere, the clock and the
+// depth carried from one go to the next ----
+static void carried_go(char* args) {
+    search_request r = engine_request();
+    movestogo = 0;
+    const char* k;
+    r.ponder = strstr(args, "ponder") != nullptr;
+    r.infinite = strstr(args, "infinite") != nullptr;
+    if ((k = strstr(args, "wtime")) && side == 0) time_left = go_number(k, "wtime");
+    if ((k = strstr(args, "btime")) && side == 1) time_left = go_number(k, "btime");
+    if ((k = strstr(args, "movestogo"))) {
+        movestogo = go_number(k, "movestogo");
+        printf("got %d from line %s\n", movestogo, k[9] ? k + 10 : k + 9);
+    }
+    if ((k = strstr(args, "depth"))) max_depth = go_number(k, "depth");
+    r.depth = max_depth;
 
-struct standalone_go {
-    go_clock clock;
-    int ponder, infinite, depth, mate;
-    int64_t nodes;
-};
+    if (unplayable_refusal()) {
+        printf("bestmove %s \n", move_text(0));
+        return;
+    }
+    warn_unhonoured(args);
+    allocate_time(r, {clock_rule::carried, 0, 0, -1, 0});
+    search_and_answer(r);
+}
+
+// ---- the standard reading of go (Full UCI): words in turn, each go alone ----
 
 // The next blank-delimited word, cut to fit; false at the end of the text.
 static bool next_word(const char*& p, char* word, int size) {
@@ -200,99 +195,60 @@ static int64_t next_number(const char*& p) {
 }
 
 // A searchmoves entry: kept when it is a legal move not listed yet.
-static void keep_root_move(const char* text) {
-    if (!looks_like_move(text) || limits.root_count == max_root_moves) return;
+static void keep_root_move(search_request& r, const char* text) {
+    if (!looks_like_move(text) || r.root_count == max_root_moves) return;
     ply_info[ply].moves_start = 0;
     const int m = parse_move(text);
     if (!m) return;
     make_move(m);
     const bool legal = !in_check(xside);
     unmake_move(m);
-    for (int i = 0; i < limits.root_count; i++)
-        if (limits.root_only[i] == m) return;
-    if (legal) limits.root_only[limits.root_count++] = m;
+    for (int i = 0; i < r.root_count; i++)
+        if (r.root_only[i] == m) return;
+    if (legal) r.root_only[r.root_count++] = m;
 }
 
-static void parse_standalone_go(const char* args, standalone_go& g) {
-    g = {};
+static void standard_go(const char* args) {
+    if (unplayable_refusal()) {  // before searchmoves are tried on the position
+        printf("bestmove 0000 \n");
+        return;
+    }
+    search_request r = engine_request();
+    r.depth = max_search_ply;
     int64_t time[2] = {-1, -1}, inc[2] = {0, 0};
-    g.clock.movetime = -1;
+    go_clock clock{clock_rule::standard, -1, 0, -1, 0};
     bool moves = false;
     char w[64];
     for (const char* p = args; next_word(p, w, sizeof w);) {
         const bool in_moves = moves;  // a searchmoves list runs up to the next keyword
         moves = false;
         if (!strcmp(w, "searchmoves")) moves = true;
-        else if (!strcmp(w, "ponder")) g.ponder = 1;
-        else if (!strcmp(w, "infinite")) g.infinite = 1;
+        else if (!strcmp(w, "ponder")) r.ponder = true;
+        else if (!strcmp(w, "infinite")) r.infinite = true;
         else if (!strcmp(w, "wtime")) time[0] = std::max<int64_t>(next_number(p), 0);  // a fallen flag is no time
         else if (!strcmp(w, "btime")) time[1] = std::max<int64_t>(next_number(p), 0);
         else if (!strcmp(w, "winc")) inc[0] = next_number(p);
         else if (!strcmp(w, "binc")) inc[1] = next_number(p);
-        else if (!strcmp(w, "movestogo")) g.clock.movestogo = (int)std::clamp<int64_t>(next_number(p), 0, 1000);
-        else if (!strcmp(w, "depth")) g.depth = (int)std::clamp<int64_t>(next_number(p), 1, max_search_ply);
-        else if (!strcmp(w, "nodes")) g.nodes = next_number(p);
-        else if (!strcmp(w, "mate")) g.mate = (int)std::clamp<int64_t>(next_number(p), 0, max_search_ply);
-        else if (!strcmp(w, "movetime")) g.clock.movetime = std::max<int64_t>(next_number(p), 0);
+        else if (!strcmp(w, "movestogo")) clock.movestogo = (int)std::clamp<int64_t>(next_number(p), 0, 1000);
+        else if (!strcmp(w, "depth")) r.depth = (int)std::clamp<int64_t>(next_number(p), 1, max_search_ply);
+        else if (!strcmp(w, "nodes")) r.nodes = std::max<int64_t>(next_number(p), 0);
+        else if (!strcmp(w, "mate")) r.mate = (int)std::clamp<int64_t>(next_number(p), 0, max_search_ply);
+        else if (!strcmp(w, "movetime")) clock.movetime = std::max<int64_t>(next_number(p), 0);
         else if (in_moves) {
-            keep_root_move(w);
+            keep_root_move(r, w);
             moves = true;
         }
     }
-    g.clock.time = time[side];
-    g.clock.inc = inc[side] > 0 ? inc[side] : 0;
-}
-
-static void standalone_go_command(const char* args) {
-    limits = {};
-    if (unplayable_refusal()) {  // before searchmoves are tried on the position
-        printf("bestmove 0000 \n");
-        return;
-    }
-    standalone_go g;
-    parse_standalone_go(args, g);
-    const int kept_depth = max_depth;  // the old mode's carried depth, for when Full UCI is switched off
-    max_depth = g.depth ? g.depth : max_search_ply;
-    search_flags = (g.ponder ? ponder_flag : 0) | (g.infinite ? infinite_flag : 0);
-    allocate_full_uci_time(g.clock);
-    if (g.nodes > 0) limits.nodes = g.nodes;
-    limits.mate = g.mate;
-    search_and_answer();
-    max_depth = kept_depth;
-    search_flags = 0;
-    limits = {};
+    clock.time = time[side];
+    clock.inc = inc[side] > 0 ? inc[side] : 0;
+    allocate_time(r, clock);
+    search_and_answer(r);
 }
 
 static void go_command(char* args) {
-    if (full_uci) {
-        undo_moves = 0;
-        standalone_go_command(args);
-        return;
-    }
-    search_flags = 0;
-    movestogo = 0;
-    const char* k;
-    if (strstr(args, "ponder")) search_flags = ponder_flag;
-    if (strstr(args, "infinite"))
-        search_flags = (search_flags & ponder_flag) ? infinite_flag | ponder_flag : infinite_flag;
-    if ((k = strstr(args, "wtime")) && side == 0) time_left = go_number(k, "wtime");
-    if ((k = strstr(args, "btime")) && side == 1) time_left = go_number(k, "btime");
-    if ((k = strstr(args, "movestogo"))) {
-        movestogo = go_number(k, "movestogo");
-        printf("got %d from line %s\n", movestogo, k[9] ? k + 10 : k + 9);
-    }
-    if ((k = strstr(args, "depth"))) max_depth = go_number(k, "depth");
-
     undo_moves = 0;
-    if (unplayable_refusal()) {
-        search_flags = 0;
-        printf("bestmove %s \n", move_text(0));
-        return;
-    }
-    warn_unhonoured(args);
-    allocate_time();
-    search_and_answer();
-    limits = {};
+    if (full_uci) standard_go(args);
+    else carried_go(args);
 }
 
 // Square, square: the shape of every move text, checked before the position is.
@@ -319,39 +275,58 @@ static void bare_move(char* args) {
     printf("%sillegal command: %s\n", reply_prefix(), args);
 }
 
+// ---- the command table: tried in this order, whole word, without regard to case ----
+
+using command_handler = void (*)(char* args);
+struct command_row {
+    const char* word;
+    command_handler run;  // given the argument text (the whole line when the word stands alone)
+};
+
+static void nothing(char*) {}
+static void quit_command(char*) {
+    printf("Bye\n");
+    exit(0);
+}
+
+// clang-format off
+static constexpr command_row commands[] = {
+    {"uci", [](char*) { uci_command(); }},
+    {"isready", [](char*) { printf("readyok\n"); }},
+    {"debug", nothing},
+    {"setoption", setoption_command},
+    {"position", position_command},
+    {"ucinewgame", [](char*) { if (full_uci) new_game(); }},
+    {"go", go_command},
+    {"stop", nothing},
+    {"ponderhit", nothing},
+    {"quit", quit_command},
+    {"board", [](char*) { print_board(); }},
+    {"lists", [](char*) { print_lists(); }},
+    {"eval", [](char*) { eval_command(); }},
+    {"hint", [](char*) { think_command(5); }},
+    {"think", [](char* args) { think_command(read_int(args)); }},
+    {"bench", [](char*) { undo_moves = 0; bench(); }},
+    {"perft", [](char* args) { perft_command(args); }},
+    {"attacks", [](char*) { attacks_command(); }},
+    {"hung", [](char*) { hung_command(); }},
+    {"moves", [](char*) { moves_command(); }},
+    {"evasions", [](char*) { evasions_command(); }},
+    {"captures", [](char*) { captures_command(); }},
+    {"move", [](char* args) { move_command(args); }},
+    {"setboard", [](char* args) { undo_moves = 0; setup_fen(args); }},
+    {"undo", [](char*) { undo_command(); }},
+    {"test", nothing},
+};
+// clang-format on
+
 void dispatch_command(char* line) {
     char word[128];
     if (!split_word(line, word, sizeof word)) return;  // empty line, or a first word of 128+ characters
-    for (const named<command_id>& c : command_words) {
-        if (!equal_nocase(word, c.word)) continue;
-        // clang-format off
-        switch (c.id) {
-            case cmd_uci: uci_command(); break;
-            case cmd_isready: printf("readyok\n"); break;
-            case cmd_debug: case cmd_stop: case cmd_ponderhit: case cmd_test: break;
-            case cmd_ucinewgame: if (full_uci) search_memory_clear(); break;
-            case cmd_setoption: setoption_command(line); break;
-            case cmd_position: position_command(line); break;
-            case cmd_go: go_command(line); break;
-            case cmd_quit: printf("Bye\n"); exit(0);
-            case cmd_board: print_board(); break;
-            case cmd_lists: print_lists(); break;
-            case cmd_eval: eval_command(); break;
-            case cmd_hint: think_command(5); break;
-            case cmd_think: think_command(read_int(line)); break;
-            case cmd_bench: undo_moves = 0; bench(); break;
-            case cmd_perft: perft_command(line); break;
-            case cmd_attacks: attacks_command(); break;
-            case cmd_hung: hung_command(); break;
-            case cmd_moves: moves_command(); break;
-            case cmd_evasions: evasions_command(); break;
-            case cmd_captures: captures_command(); break;
-            case cmd_move: move_command(line); break;
-            case cmd_setboard: undo_moves = 0; setup_fen(line); break;
-            case cmd_undo: undo_command(); break;
+    for (const command_row& c : commands)
+        if (equal_nocase(word, c.word)) {
+            c.run(line);
+            return;
         }
-        // clang-format on
-        return;
-    }
     bare_move(line);
 }

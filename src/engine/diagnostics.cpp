@@ -18,11 +18,10 @@ void think_command(int seconds) {
     int64_t ms = (int64_t)seconds * 1000;
     if (ms < 0) ms = 0;
     if (ms > INT32_MAX) ms = INT32_MAX;
-    uint32_t now = get_ms();
-    stop_time = now + (uint32_t)ms;
-    search_flags = 0;
-    search_start = now;
-    think();
+    search_request r = engine_request();
+    r.timed = true;
+    r.hard_deadline = get_ms() + (uint32_t)ms;
+    search_or_quit(r);
 }
 
 void perft_command(const char* args) {

@@ -14,7 +14,8 @@ inline constexpr const char* engine_name = "Velmor";
 inline constexpr const char* engine_version = VELMOR_VERSION;
 
 // Start-up: the geometry and exchange tables, the 4 MB table, the start
-// position. On a failed allocation it ends the program with status 1.
+// position, the search's clock and input. On a failed allocation it ends
+// the program with status 1.
 void init_engine();
 // Every global back to its state right after init_engine (the tables built
 // once stay): for tests, fuzzers and benchmarks that run many sessions in
@@ -31,9 +32,11 @@ int read_line(char* buffer, int size);
 // 1 when a whole line (or the end of input) can be read without blocking.
 // Waits up to timeout_ms for it; a negative timeout waits for ever.
 int input_ready(int timeout_ms = 0);
-int handle_search_input();
+// Hands the search the clock and this input, for its polls.
+void attach_search_input();
 
 // ---- what differs between systems (platform.cpp) ----
+uint32_t get_ms();  // milliseconds, wrapping at 32 bits
 // True when a read of standard input would not block (bytes waiting or its
 // end), waiting up to timeout_ms for it; a negative timeout waits for ever.
 bool stdin_wait(int timeout_ms);
@@ -48,46 +51,63 @@ void stdin_never_ready();
 // Standard output to the null device; returns what stdout_restore needs.
 int stdout_to_null();
 void stdout_restore(int saved);
-void print_nodes_info();
-void allocate_time();
 
 void dispatch_command(char* line);
 
-// ---- options (options.cpp) ----
+// ---- the protocol's state, and the options (options.cpp) ----
+extern int uci_mode;  // set by "uci": protocol lines, else console lines
 // Full UCI: each go stands alone and every limit it carries is honoured,
 // with only standard lines in reply. Off, the engine is its old self.
 extern int full_uci;
-extern int move_overhead;  // ms kept back from every timed Full UCI move for the front end
-inline constexpr int default_move_overhead = 10;
-inline constexpr int max_move_overhead = 5000;
+extern int move_overhead;   // ms kept back from every timed Full UCI move for the front end
+extern int multi_pv;        // lines a search reports, 1..max_lines
+extern int limit_strength;  // set: a go plays at level_elo
+extern int level_elo;
+// Every option back to its default.
+void reset_options();
 // What error lines of the protocol commands begin with: "info string " for a standard client.
 const char* reply_prefix();
 void uci_command();
 void setoption_command(char* args);
 
-// ---- a standalone go (Full UCI): its clock, parsed ----
+// ---- the clock of a go, and the time it may think (timectl.cpp) ----
+// The old reading's clock, carried from one go to the next: the mover's
+// time from the last go that gave it, less what allocations took; the
+// moves to the next control, set by every go; the last depth asked for.
+extern int32_t time_left;
+extern int32_t movestogo;
+extern int max_depth;
+// How a go's clock is turned into deadlines: the old reading's share of
+// time_left, or a standard client's budget of the clock it sends.
+enum class clock_rule { carried, standard };
 struct go_clock {
-    int64_t time, inc;  // the side to move's; time -1 when the go carries none
-    int64_t movetime;   // -1 when not given
-    int movestogo;      // 0 when not given
+    clock_rule rule;
+    int64_t time, inc;  // standard: the side to move's; time -1 when the go carries none
+    int64_t movetime;   // standard: -1 when not given
+    int movestogo;      // standard: 0 when not given
 };
-// The milliseconds a standalone go may think: soft, after which no new
-// iteration starts, and hard, where the search stops. A fixed time is the
-// move time less the overhead. On a clock the share is an even part of what
+// The deadlines of the request, and for a ponder search those a ponderhit
+// sets. Carried: movestogo's or the game phase's share of time_left, which
+// keeps what is left; console lines show it. Standard: a fixed time is the
+// move time less the overhead; on a clock the share is an even part of what
 // is left over the moves to the next control (25 in sudden death) plus three
-// quarters of the increment; soft is six tenths of it and hard three times
-// it; neither takes more than half of what is left, or three quarters on the
-// last move before a control. The overhead is kept back once for the move
-// and once from what is left.
-void full_uci_budget(const go_clock& clock, int64_t& soft, int64_t& hard);
-// Sets stop_time, and the soft limit for new iterations, from the clock
-// (or marks the search untimed when there is none); keeps the budget so that
-// a ponder search can start it again at ponderhit.
-void allocate_full_uci_time(const go_clock& clock);
+// quarters of the increment; soft (no new iteration) is six tenths of it and
+// hard three times it, neither more than half of what is left, or three
+// quarters on the last move before a control; the overhead is kept back once
+// for the move and once from what is left. No clock: the search is untimed.
+void allocate_time(search_request& r, const go_clock& clock);
+// The standard budget in ms, for allocate_time and its tests.
+void standard_budget(const go_clock& clock, int64_t& soft, int64_t& hard);
 
 // Command-level moves (move, a bare move) that undo may take back; any
 // command that reuses the ply records or sets up a position clears it.
 extern int undo_moves;
+
+// A request with what every search of the engine shares: the output mode,
+// MultiPV's lines.
+search_request engine_request();
+// Runs a request; a quit that arrived during it ends the program.
+search_result search_or_quit(const search_request& r);
 
 inline constexpr int bench_count = 10;
 extern const char* const bench_positions[bench_count];
@@ -96,18 +116,9 @@ inline constexpr int fixed_bench_depth = 9;
 void fixed_depth_bench(int depth);
 
 // ---- command helpers shared by the command files ----
-// A row of a lookup table of words (commands, option names) and what they name.
-template <class Id>
-struct named {
-    const char* word;
-    Id id;
-};
 // The separators of a command line's words.
 inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
 int read_int(const char* text);  // strtol, clamped to int; no number gives 0
-// The first n characters (all when n is not given) agree, ASCII letters
-// compared without regard to case, as strncasecmp does in the C locale.
-bool equal_nocase(const char* a, const char* b, size_t n = SIZE_MAX);
 // Splits off the first blank-delimited word; the rest of the line, if any,
 // is moved to the line's start. False for an empty line or an over-long word.
 bool split_word(char* line, char* word, int word_size);

@@ -4,18 +4,21 @@
 
 void init_engine() {
     build_swap_table();
+    attach_search_input();
     reset_engine();
 }
 
-// Each layer clears what it owns; the start position comes last, as it
+// Each layer resets what it owns; the start position comes last, as it
 // reads the cleared records.
 void reset_engine() {
-    position_state_clear();
+    reset_position_layer();
     eval_state_clear();
-    search_state_clear();
-    hash_reset();
+    reset_search_layer();
+    reset_options();
+    uci_mode = 0;
+    time_left = 0;
+    movestogo = 0;
+    max_depth = max_search_ply;
     undo_moves = 0;
-    full_uci = 0;
-    move_overhead = default_move_overhead;
     setup_fen(start_fen);
 }

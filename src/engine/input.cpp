@@ -56,3 +56,21 @@ int read_line(char* buffer, int size) {
     buffer[n] = '\0';
     return n;
 }
+
+// ---- the search's input: what it reads at its polls ----
+
+static bool search_line_waiting(int timeout_ms) { return input_ready(timeout_ms); }
+
+static const char* search_next_line() {
+    read_line(input_line, input_line_size);
+    return input_line;
+}
+
+// A line a search does not act on: a standard client's isready is answered
+// at once, the search going on; anything else is unexpected.
+static void search_other_line(const char* line) {
+    if (full_uci && equal_nocase(line, "isready")) printf("readyok\n");
+    else printf("%sUnexpected command: %s\n", reply_prefix(), line);
+}
+
+void attach_search_input() { attach_search_host({get_ms, search_line_waiting, search_next_line, search_other_line}); }

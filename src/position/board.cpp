@@ -6,7 +6,7 @@ std::array<ply_record, max_plies> ply_info;
 std::array<move_entry, move_list_size + move_list_slack> move_list;
 std::array<history_entry, game_history_size> game_history;
 
-void position_state_clear() {
+void reset_position_layer() {
     ply = 0;
     ply_info = {};
     move_list = {};

@@ -17,3 +17,13 @@ const char* move_text(int m) {
     t[5] = '\0';
     return t;
 }
+
+bool equal_nocase(const char* a, const char* b, size_t n) {
+    for (size_t i = 0; i < n; i++) {
+        char ca = a[i] >= 'A' && a[i] <= 'Z' ? (char)(a[i] + 32) : a[i];
+        char cb = b[i] >= 'A' && b[i] <= 'Z' ? (char)(b[i] + 32) : b[i];
+        if (ca != cb) return false;
+        if (ca == '\0') return true;
+    }
+    return true;
+}

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 
 // Squares: square = rank * 16 + file (a1 = 0, h1 = 7, a8 = 112, h8 = 119);
@@ -200,8 +201,9 @@ int compute_material();
 extern const char start_fen[];
 void clear_position();
 int setup_fen(const char* text);
-// Back to the state of a fresh start: ply 0, empty records, buffer and history.
-void position_state_clear();
+// Every global of the layer back to its start-up value: ply 0, empty
+// records, buffer and history (setup_fen then sets up a position).
+void reset_position_layer();
 
 // ---- make / unmake ----
 void make_move(int m);
@@ -211,6 +213,10 @@ void unmake_null_move();
 
 // ---- move text (parse_move, which needs the generator, is in movegen) ----
 const char* move_text(int m);
+// The first n characters (all when n is not given) agree, ASCII letters
+// compared without regard to case, as strncasecmp does in the C locale:
+// how command words are matched, by the commands and by a search's input.
+bool equal_nocase(const char* a, const char* b, size_t n = SIZE_MAX);
 
 // ---- repetition ----
 int is_repetition();

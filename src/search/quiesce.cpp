@@ -9,7 +9,7 @@
 // The search's horizon has tested this position for a repetition already.
 template <bool repetition_tested>
 static inline int quiesce_node(int alpha, int beta) {
-    if ((nodes & poll_mask) == 0) poll_search();
+    poll_when_due();
     if (stop_search) return 0;
     nodes++;
     pv_length[ply] = ply;

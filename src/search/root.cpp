@@ -3,38 +3,25 @@
 
 #include "eval/eval.h"
 #include "movegen/movegen.h"
-#include "search.h"
-
-int64_t nodes;
-int stop_search;
-uint32_t stop_time;
-uint32_t search_start;
-uint32_t last_info_time;
-int search_flags;
-int32_t time_left;
-int32_t movestogo;
-int uci_mode;
+#include "request.h"
 
 int32_t pv[max_plies][max_plies + 1];
 int32_t pv_length[max_plies];
 int32_t root_pv_length;
 int iter_depth;
-int max_depth;
 int root_moves;
 int root_best_score = -mate_score;
-search_limits limits;
 
-int multi_pv = 1;
 int root_line_count;
 root_line root_lines[max_lines];
-int excluded_count;
-int32_t excluded_moves[max_lines];
+static int excluded_count;  // root moves left out: those of the lines found before in this iteration
+static int32_t excluded_moves[max_lines];
 static int current_line;  // the line being searched, 0 for the best
-static int search_lines;  // lines this search finds: MultiPV's, or more for a level's choice
 
 void reset_search() {
     stop_search = 0;
     nodes = 0;
+    next_poll = poll_mask + 1;
     max_hist = 0;
     ply = 0;
     hash_next_age();
@@ -44,12 +31,10 @@ void reset_search() {
     memset(pv_length, 0, sizeof pv_length);
     root_pv_length = 0;
     memset(history, 0, sizeof history);
-    search_start = get_ms();
-    limits.node_bias = 0;
-    if (limits.steer_polls) steer_first_poll();
+    search_start = search_clock();
 }
 
-void search_memory_clear() {
+void new_game() {
     hash_clear();
     hash_age = 0;
     for (ply_record& r : ply_info) r.killer1 = r.killer2 = r.mate_killer = 0;
@@ -57,30 +42,28 @@ void search_memory_clear() {
     max_hist = 0;
 }
 
-void search_state_clear() {
+void reset_search_layer() {
+    if (hash_entries != 262144) hash_init();
+    else hash_clear();
+    hash_age = 0;
     nodes = 0;
+    next_poll = poll_mask + 1;
     stop_search = 0;
-    stop_time = 0;
     search_start = 0;
     last_info_time = 0;
     search_flags = 0;
-    time_left = 0;
-    movestogo = 0;
-    uci_mode = 0;
+    request = {};
+    node_limit = 0;
+    search_lines = 1;
     memset(pv, 0, sizeof pv);
     memset(pv_length, 0, sizeof pv_length);
     root_pv_length = 0;
     iter_depth = 0;
-    max_depth = 50;
     root_moves = 0;
     root_best_score = -mate_score;
     memset(history, 0, sizeof history);
     max_hist = 0;
     counters = {};
-    limits = {};
-    limit_strength = 0;
-    level_elo = default_level_elo;
-    multi_pv = 1;
     root_line_count = 0;
     memset(root_lines, 0, sizeof root_lines);
     excluded_count = 0;
@@ -105,12 +88,12 @@ static bool listed(const int32_t* moves, int count, int m) {
 // The root's list without the moves searchmoves left out and those of the
 // lines already found this iteration.
 static void filter_root_moves() {
-    if (!limits.root_count && !excluded_count) return;
+    if (!request.root_count && !excluded_count) return;
     const int end = ply_info[ply + 1].moves_start;
     int kept = ply_info[ply].moves_start;
     for (int i = kept; i < end; i++) {
         const int m = move_list[i].move;
-        if (limits.root_count && !listed(limits.root_only, limits.root_count, m)) continue;
+        if (request.root_count && !listed(request.root_only, request.root_count, m)) continue;
         if (listed(excluded_moves, excluded_count, m)) continue;
         move_list[kept++] = move_list[i];
     }
@@ -121,17 +104,13 @@ int search_root(int depth, int alpha, int beta) {
     pv_length[ply] = ply;
     root_moves = 0;
     root_best_score = -mate_score;
-    // a node limit met by a path's last node, with no poll after it
-    if (limits.nodes && searched_nodes() >= limits.nodes) {
-        stop_search = 1;
-        return root_best_score;
-    }
-    nodes++;
-    // steered polls may fall on the root's count, which no node entry tests
-    if (limits.steer_polls && (nodes & poll_mask) == 0) {
-        poll_search();
+    // a steered poll may be due here: a node limit met by the last node of
+    // the iteration before is then not overrun by the root's own count
+    if (request.steer_polls) {
+        poll_when_due();
         if (stop_search) return root_best_score;
     }
+    nodes++;
 
     evaluate();
     generate_moves();
@@ -157,12 +136,14 @@ int search_root(int depth, int alpha, int beta) {
         unmake_move(m);
         if (stop_search) return root_best_score;
 
+        if (root_moves == 1 && score <= alpha && current_line == 0) root_move_settled(false);  // failing low
         if (score <= root_best_score) continue;
         root_best_score = score;
         if (score > alpha) {
-            const bool new_best = iter_depth >= 3 && m != pv[0][0] && search_lines == 1;
+            const bool new_best = m != pv[0][0];
+            if (new_best && current_line == 0) root_move_settled(false);
             update_pv(m);
-            if (new_best) print_pv(score);
+            if (new_best && iter_depth >= 3 && search_lines == 1) print_pv(score);
             if (score >= beta) return root_best_score;
             alpha = score;
         }
@@ -171,15 +152,16 @@ int search_root(int depth, int alpha, int beta) {
 }
 
 // Iteration i inside the window, searched again with the open window when it
-// fails. False when the search was stopped: final_score is then the score to
-// report, the one before this iteration when no root move had returned.
+// fails (the think style). False when the search was stopped: final_score is
+// then the score to report, the one before this iteration when no root move
+// had returned.
 static bool search_window(int i, int alpha, int beta, int previous, int& score, int& final_score) {
     score = search_root(i * one_ply, alpha, beta);
     if (stop_search) {
         final_score = root_moves <= 1 ? previous : score;
         return false;
     }
-    if (score <= alpha || score >= beta) {  // aspiration failure: search again, open window
+    if (request.style == deepening::think && (score <= alpha || score >= beta)) {  // aspiration failure
         if (search_lines == 1) print_pv(score);
         const int first = score;
         score = search_root(i * one_ply, -mate_score, mate_score);
@@ -191,66 +173,9 @@ static bool search_window(int i, int alpha, int beta, int previous, int& score, 
     return true;
 }
 
-// A forced reply to check needs no deeper look, unless analysing.
-static bool forced_reply(int i) {
-    return i > 3 && root_moves == 1 && in_check(side) && !(search_flags & (infinite_flag | ponder_flag));
-}
-
-// The limits of a standalone go that end thinking after a complete iteration:
-// a mate proven within the moves asked for, or the time for new iterations spent.
-static bool limits_reached(int score) {
-    if (limits.mate && score >= mate_score - (2 * limits.mate - 1)) return true;
-    return limits.soft && !(search_flags & (infinite_flag | ponder_flag)) &&
-           (int32_t)(get_ms() - limits.soft_time) >= 0;
-}
-
 static void window_around(int score, int& alpha, int& beta) {
     alpha = score - 100 > -mate_score ? score - 100 : -mate_score;
     beta = score + 100 < mate_score ? score + 100 : mate_score;
-}
-
-static void think_lines();
-
-static void think_iterations() {
-    reset_search();
-    if (max_depth <= 0) {
-        print_pv(0);
-        print_stats();
-        return;
-    }
-    search_lines = multi_pv > limits.lines ? multi_pv : limits.lines;
-    if (search_lines > 1) {
-        think_lines();
-        print_stats();
-        return;
-    }
-    int alpha = -mate_score, beta = mate_score, previous = 0, final_score = 0;
-    for (int i = 1;;) {
-        iter_depth = i;
-        int score;
-        if (!search_window(i, alpha, beta, previous, score, final_score)) break;
-        if (forced_reply(i)) {
-            final_score = score;
-            break;
-        }
-        if (i > 2) print_pv(score);
-        i++;
-        if (i > max_depth || limits_reached(score)) {
-            final_score = score;
-            break;
-        }
-        previous = score;
-        window_around(score, alpha, beta);
-    }
-    print_pv(final_score);
-    print_stats();
-}
-
-void think() {
-    think_iterations();
-    // the count as reported, for whoever reads it after the search
-    nodes = searched_nodes();
-    limits.node_bias = 0;
 }
 
 // Row 0 of the variation table as one of the lines, or a line from it.
@@ -264,72 +189,119 @@ static void save_line(root_line& l, int score) {
     l.score = score;
 }
 
-// Several lines: each iteration searches the best root move, then the best of
-// the others, and so on, each to the same depth inside its own window around
-// its score of the iteration before. Every complete iteration prints the
-// lines MultiPV asks for; row 0 ends holding the best line's variation, or
-// the one a strength level chose.
-static void think_lines() {
-    root_line_count = 0;
-    for (int i = 1;; i++) {
-        iter_depth = i;
-        excluded_count = 0;
-        int found = 0, best_moves = 0;
-        for (int k = 0; k < search_lines; k++) {
-            current_line = k;
-            int alpha = -mate_score, beta = mate_score;
-            if (k < root_line_count) {
-                load_line(root_lines[k]);  // its move is the first one searched
-                if (i > 1) window_around(root_lines[k].score, alpha, beta);
-            } else {
-                memset(pv[0], 0, sizeof pv[0]);
-                root_pv_length = 0;
-            }
-            int score, unused;
-            if (!search_window(i, alpha, beta, 0, score, unused)) break;
-            if (k == 0) best_moves = root_moves;
-            if (root_moves == 0) break;  // fewer root moves than lines
-            save_line(root_lines[k], score);
-            excluded_moves[excluded_count++] = pv[0][0];
-            found++;
-        }
-        current_line = 0;
-        if (found) load_line(root_lines[0]);
-        if (stop_search) {
-            if (found > root_line_count) root_line_count = found;
-            break;
-        }
-        root_line_count = found;
-        for (int k = 0; k < root_line_count && k < multi_pv; k++) print_line(k);
-        root_moves = best_moves;
-        if (root_line_count == 0 || forced_reply(i) || i + 1 > max_depth || limits_reached(root_lines[0].score)) break;
-    }
-    excluded_count = 0;
-    if (limits.margin && root_line_count) load_line(root_lines[level_choice()]);
+// One line: the first iteration and the benchmark's in the open window,
+// think's later ones around the score of the one before.
+static bool search_one_line(int i, int previous, int& score, int& final_score) {
+    int alpha = -mate_score, beta = mate_score;
+    if (i > 1 && request.style == deepening::think) window_around(previous, alpha, beta);
+    root_move_settled(pv[0][0] != 0);
+    return search_window(i, alpha, beta, previous, score, final_score);
 }
 
-int bench_iterations(int& final_score) {
-    int j = 1;
-    for (; j <= max_depth; j++) {
-        iter_depth = j;
-        int score = search_root(j * one_ply, -mate_score, mate_score);
-        if (stop_search) {
-            if (root_moves > 1) final_score = score;
+// Several lines: the best root move, then the best of the others, and so
+// on, each to the same depth inside its own window around its score of the
+// iteration before. Row 0 ends holding the best line's variation.
+static bool search_several_lines(int i, int& score) {
+    excluded_count = 0;
+    int found = 0, best_moves = 0;
+    for (int k = 0; k < search_lines; k++) {
+        current_line = k;
+        int alpha = -mate_score, beta = mate_score;
+        if (k < root_line_count) {
+            load_line(root_lines[k]);  // its move is the first one searched
+            if (i > 1) window_around(root_lines[k].score, alpha, beta);
+        } else {
+            memset(pv[0], 0, sizeof pv[0]);
+            root_pv_length = 0;
+        }
+        if (k == 0) root_move_settled(pv[0][0] != 0);
+        int line_score, unused;
+        if (!search_window(i, alpha, beta, 0, line_score, unused)) break;
+        if (k == 0) {
+            best_moves = root_moves;
+            root_move_settled(true);  // the best move of this iteration is known
+        }
+        if (root_moves == 0) break;  // fewer root moves than lines
+        save_line(root_lines[k], line_score);
+        excluded_moves[excluded_count++] = pv[0][0];
+        found++;
+    }
+    current_line = 0;
+    excluded_count = 0;
+    if (found) load_line(root_lines[0]);
+    if (stop_search) {
+        if (found > root_line_count) root_line_count = found;
+        return false;
+    }
+    root_line_count = found;
+    root_moves = best_moves;
+    score = found ? root_lines[0].score : -mate_score;
+    return true;
+}
+
+// What a complete iteration prints: think's single line from the third, the
+// benchmark's from the sixth; every iteration's lines where there are several.
+static int reported_iteration;
+static void report_iteration(int i, int score) {
+    reported_iteration = i;
+    if (search_lines == 1) {
+        if (i >= (request.style == deepening::think ? 3 : 6)) print_pv(score);
+        return;
+    }
+    for (int k = 0; k < root_line_count && k < request.lines; k++) print_line(k);
+}
+
+// The closing report: the single line once more, or the lines of the last
+// complete iteration if it was not reported; then the statistics.
+static void report_final(int final_score) {
+    if (search_lines == 1) print_pv(final_score);
+    else if (reported_iteration != iter_depth && root_line_count && !stop_search)
+        for (int k = 0; k < root_line_count && k < request.lines; k++) print_line(k);
+    print_stats();
+}
+
+int deepen(int& final_score) {
+    final_score = request.carry_score;
+    root_line_count = 0;
+    reported_iteration = 0;
+    if (request.depth <= 0) {
+        print_pv(final_score);
+        print_stats();
+        return 1;
+    }
+    int previous = final_score, i = 1;
+    for (;;) {
+        iter_depth = i;
+        int score;
+        const bool complete = search_lines == 1 ? search_one_line(i, previous, score, final_score)
+                                                : search_several_lines(i, score);
+        if (!complete) break;
+        const next_iteration next = after_iteration(i, score);
+        if (next == next_iteration::forced_reply) {
+            final_score = score;
             break;
         }
-        if (j > 5) print_pv(score);
-        final_score = score;
+        report_iteration(i, score);
+        i++;
+        if (next == next_iteration::done) {
+            final_score = score;
+            break;
+        }
+        previous = score;
     }
-    return j;
+    if (quit_arrived()) return i;
+    report_final(final_score);
+    if (request.level.margin && root_line_count) load_line(root_lines[level_choice()]);
+    return i;
 }
 
 // One line of the search's report: line is 0 where only one line is searched,
 // else the line's number, from 1.
 static void print_info(int score, const int32_t* moves, int length, int line) {
-    const uint32_t time = get_ms() - search_start;
-    const long long shown_nodes = (long long)searched_nodes();
+    const uint32_t time = search_clock() - search_start;
+    const long long shown_nodes = (long long)nodes;
     int limit = iter_depth;
-    if (uci_mode) {
+    if (request.uci_output) {
         printf("info depth %d ", iter_depth);
         if (line) printf("multipv %d ", line);
         int magnitude = score < 0 ? -score : score;
@@ -350,17 +322,17 @@ static void print_info(int score, const int32_t* moves, int length, int line) {
     printf("\n");
 }
 
-void print_pv(int score) { print_info(score, pv[0], root_pv_length, multi_pv > 1 ? current_line + 1 : 0); }
+void print_pv(int score) { print_info(score, pv[0], root_pv_length, request.lines > 1 ? current_line + 1 : 0); }
 
 void print_line(int k) {
-    print_info(root_lines[k].score, root_lines[k].pv, root_lines[k].length, multi_pv > 1 ? k + 1 : 0);
+    print_info(root_lines[k].score, root_lines[k].pv, root_lines[k].length, request.lines > 1 ? k + 1 : 0);
 }
 
 void print_stats() {
-    if (uci_mode) return;
-    uint32_t elapsed = get_ms() - search_start;
+    if (request.uci_output) return;
+    uint32_t elapsed = search_clock() - search_start;
     if (elapsed == 0) elapsed = 1;
-    const int64_t n = searched_nodes();
+    const int64_t n = nodes;
     printf("Time: %u.%03u  Nodes: %lld  Nps: %lld \n", elapsed / 1000, elapsed % 1000, (long long)n,
            (long long)(n / elapsed * 1000));
     // kt stays in the line, always 0: no extension of ours counts under it

@@ -50,7 +50,7 @@ static bool count_dropped_unpicked(const uint8_t* enemy_attacks, int& legal) {
 int search(int depth, int alpha, int beta, int null_ok) {
     // step 1-3: poll, stop, repetition (the row is emptied first, so no
     // return leaves a stale variation behind for the parent to copy)
-    if ((nodes & poll_mask) == 0) poll_search();
+    poll_when_due();
     if (stop_search) return 0;
     pv_length[ply] = ply;
     if (is_repetition()) return 0;

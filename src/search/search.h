@@ -5,47 +5,94 @@
 
 #include "position/position.h"
 
-// ---- search control: set by the engine's commands, read while searching ----
+// ---- what a search is asked ----
+// Every way of asking (the two readings of go, bench, think, hint) fills one
+// request; the search runs it from its own copy and leaves it unchanged.
+inline constexpr int max_root_moves = 256;
+inline constexpr int max_lines = 16;
+
+// How the iterations are windowed and reported: think's (aspiration windows,
+// a line per iteration from the third, a forced reply to check ends it) or
+// the benchmark's (the open window, a line from the sixth).
+enum class deepening { think, bench };
+
+// A strength level's share of a search: its nodes, and how far below the
+// best of its lines the move it plays may be (no margin: full strength).
+struct level_plan {
+    int elo = 0;  // seeds the choice, so that another level may choose another move
+    int64_t nodes = 0;
+    int margin = 0;
+    int lines = 0;  // root lines searched for the choice; 0 or 1: one
+};
+
+struct search_request {
+    int depth = 50;              // last iteration
+    int64_t nodes = 0;           // stop on this count; 0: none
+    int mate = 0;                // end once a mate in this many moves is proven for the mover; 0: none
+    bool infinite = false;       // only stop ends it (its iterations done, it waits for stop)
+    bool ponder = false;         // the clock waits for ponderhit (and a finished search for it or stop)
+    bool timed = false;          // hard_deadline applies, unless infinite or not yet hit
+    uint32_t hard_deadline = 0;  // clock reading at which the search stops
+    bool soft = false;           // soft_deadline applies
+    uint32_t soft_deadline = 0;  // no iteration starts at or after it
+    // ms to the hard deadline from a ponderhit; negative: the deadlines
+    // above stand. Set, a hit search also ends inside an iteration once past
+    // soft_deadline with its best move settled: the pondering counted.
+    int64_t hit_hard_ms = -1;
+    int lines = 1;  // lines reported each iteration, best first (MultiPV)
+    level_plan level;
+    int root_count = 0;  // root moves searched (searchmoves); 0: every legal one
+    int32_t root_only[max_root_moves] = {};
+    deepening style = deepening::think;
+    int carry_score = 0;       // reported when the first iteration is stopped before a root move returns
+    bool steer_polls = false;  // polls fall on the node limit and come sooner as the deadline nears
+    bool uci_output = false;   // info lines; else console lines and the statistics
+};
+
+struct search_result {
+    int best, ponder;  // first two moves of the variation played; 0 where there is none
+    int score;         // the last line's score
+    int iterations;    // the one stopped, or depth + 1 when all were done
+    int64_t nodes;
+    bool quit;  // quit arrived during the search: the engine ends once it has answered
+};
+
+// ---- what the engine gives the search: the clock and the input ----
+// Handed over once at start-up. The search calls it at its polls (every
+// 8192 nodes, or sooner when steered) and when it reports, never per node.
+struct search_host {
+    uint32_t (*clock)();                   // milliseconds, wrapping at 32 bits
+    bool (*line_waiting)(int timeout_ms);  // a whole line can be read; a negative timeout waits
+    const char* (*next_line)();            // reads it
+    void (*other_line)(const char* line);  // a line the search does not act on: isready, or any other
+};
+void attach_search_host(const search_host& host);
+uint32_t search_clock();
+
+// The iterations of a request, each reported as it completes.
+search_result think(const search_request& request);
+// The request of the last search (or begin_search), as the search holds it.
+const search_request& current_request();
+// think, then, for an infinite or unhit ponder search, the wait for stop or
+// ponderhit: a request run to its end.
+search_result run_search(const search_request& request);
+// The request's limits and flags in force, polls scheduled from the node
+// count as it stands: run_search's first step after reset_search, and a
+// test's way to search or poll under a request.
+void begin_search(const search_request& request);
+
+// ---- the search in progress ----
 extern int64_t nodes;            // alpha-beta, quiescence and root nodes of this search
-extern int stop_search;          // raised by polling; every search level unwinds on it
-extern uint32_t stop_time;       // clock reading at which a timed search stops
+extern int64_t next_poll;        // the count at which a node polls the clock and input
+extern int stop_search;          // raised by a poll; every search level unwinds on it
 extern uint32_t search_start;    // clock reading when the search began; times in the output count from it
-extern uint32_t last_info_time;  // clock reading of the last progress line
-extern int search_flags;         // infinite_flag | ponder_flag; both clear for a timed search
-extern int32_t time_left;        // the mover's clock from go, less what the allocation took
-extern int32_t movestogo;        // moves to the next time control from go; 0 if not given
-extern int uci_mode;             // set by "uci"; chooses protocol or console output
+extern uint32_t last_info_time;  // clock reading of the last progress line, across searches
 inline constexpr int infinite_flag = 1;
 inline constexpr int ponder_flag = 2;
-inline constexpr int untimed_flag = 4;  // no clock: the search ends on its own limits or on stop
-
-// ---- limits only a standalone go sets (the Full UCI option); all zero otherwise ----
-inline constexpr int max_root_moves = 256;
-struct search_limits {
-    int64_t nodes;      // stop once this many nodes are searched; 0: none
-    int64_t node_bias;  // what nodes counts beyond the nodes searched: see steer_polls
-    // Set: each poll chooses when the next comes, by moving the counter and
-    // its bias on together, so that a node limit falls on a poll and a short
-    // clock is read often. The test at every node stays the same.
-    int steer_polls;
-    int mate;            // stop once a mate in this many moves is proven for the side to move; 0: none
-    int soft;            // set: no new iteration starts at or after soft_time
-    uint32_t soft_time;  // clock reading
-    int root_count;      // root moves kept (searchmoves); 0: all of them
-    int32_t root_only[max_root_moves];
-    int lines;   // root lines to search for a strength level's choice; 0 or 1: one
-    int margin;  // a level plays one of them at most this many centipawns below the best
-};
-extern search_limits limits;
-// Nodes of this search as reported: the counter less its bias.
-inline int64_t searched_nodes() { return nodes - limits.node_bias; }
-// The search's one upward hook, provided by the engine layer: the millisecond
-// clock, and the poll of clock and input every 8192 nodes.
-uint32_t get_ms();
+extern int search_flags;  // infinite_flag | ponder_flag while the search waits for stop or ponderhit
+// Reads the clock and the input; raises stop_search when the search must end.
 void poll_search();
-// Sets the counter of a search whose polls are steered for its first poll.
-void steer_first_poll();
-// A node count with these bits clear polls. The fuzz targets build with a
+// Polls are due every poll_mask + 1 nodes. The fuzz targets build with a
 // smaller interval: nearly all their searches end at the first poll, and
 // 8192 instrumented nodes a search would be most of the time of an input.
 #ifdef VELMOR_POLL_MASK
@@ -54,6 +101,9 @@ inline constexpr int64_t poll_mask = VELMOR_POLL_MASK;
 inline constexpr int64_t poll_mask = 8191;
 #endif
 static_assert((poll_mask & (poll_mask + 1)) == 0, "a poll interval is a power of two");
+inline void poll_when_due() {
+    if (nodes >= next_poll) poll_search();
+}
 
 // ---- transposition table ----
 // 16 bytes: key halves, depth (quarter plies), score as searched, then
@@ -82,10 +132,9 @@ extern int hash_age;           // search generation, 0..63
 inline hash_entry* hash_slot(uint64_t key) { return hash_table + (hash_mask ? key & hash_mask : key % hash_entries); }
 // Asks for a slot's cache line ahead of its probe.
 inline void hash_prefetch(uint64_t key) { __builtin_prefetch(hash_slot(key)); }
-void hash_init();
-void hash_reset();  // back to the start-up table: 4 MB, cleared, age 0
+void hash_init();  // the start-up table: 4 MB, zeroed
 void hash_resize(int megabytes);
-void hash_clear();
+void hash_clear();  // every slot zeroed
 void hash_next_age();
 int hash_probe(int depth, int& alpha, int& beta, int& move_out, int& null_ok);
 void hash_store(int depth, int score, int bound, int move);
@@ -136,7 +185,6 @@ extern int32_t pv_length[max_plies];
 // extent of the root variation (pv_length[0] is emptied every iteration).
 extern int32_t root_pv_length;
 extern int iter_depth;       // the iteration being searched, in plies
-extern int max_depth;        // iteration limit; go depth sets it for later searches too, 50 at start
 extern int root_moves;       // legal root moves searched in this iteration
 extern int root_best_score;  // best root score of this iteration so far
 
@@ -144,39 +192,35 @@ extern int root_best_score;  // best root score of this iteration so far
 inline constexpr int min_level_elo = 800;
 inline constexpr int max_level_elo = 1800;
 inline constexpr int default_level_elo = 1500;
-extern int limit_strength;  // set: go plays at level_elo
-extern int level_elo;
-// The level's share of the limits of the next search, for the position at the root.
-void plan_level();
+// A level's share of a search of the position at the root.
+level_plan plan_level(int elo);
 // Which of the root lines the level plays: one within its margin of the
 // best, drawn with weights that fall with the loss, from a seed that is the
 // position's key, so the same position at the same level plays the same.
+// Reads the plan of the search that has just run.
 int level_choice();
 
 // ---- several best lines (MultiPV) ----
-inline constexpr int max_lines = 16;
 struct root_line {
     int32_t score;
     int32_t length;  // moves in pv
     int32_t pv[max_plies + 1];
 };
-extern int multi_pv;                     // lines wanted, 1..max_lines
 extern int root_line_count;              // lines of the last completed iteration
 extern root_line root_lines[max_lines];  // best first
-extern int excluded_count;               // root moves left out: those of the lines found before
-extern int32_t excluded_moves[max_lines];
 
+// ---- the memory of the search layer ----
+// A new search: nodes, stop, history, variation and counters cleared, the
+// table's age advanced. Killers and the table stay.
 void reset_search();
-// The table, killers and history cleared, the table's age back to 0: what a
-// new game or Clear Hash starts from, so that its searches repeat exactly.
-void search_memory_clear();
-// Every search-layer global but the table back to its start-up value.
-void search_state_clear();
-void think();
-// The bench command's iterations for one position, open window at every
-// depth until max_depth or the clock; returns the depth count bench sums.
-// final_score carries over when the first iteration is stopped.
-int bench_iterations(int& final_score);
+// A new game (ucinewgame with Full UCI, Clear Hash, a fixed-depth bench):
+// the table, killers and history cleared and the table's age back to 0, so
+// that its searches repeat exactly.
+void new_game();
+// Every global of the layer back to its start-up value, the 4 MB table
+// included (for tests and fuzzers that run many sessions in one process).
+void reset_search_layer();
+
 int search_root(int depth, int alpha, int beta);
 void update_pv(int move);
 void print_pv(int score);

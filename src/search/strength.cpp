@@ -1,13 +1,10 @@
-#include "search.h"
+#include "request.h"
 
 // Strength levels. A level searches fewer nodes (so a shallower horizon) and
 // plays one of its best few lines: the lower the level, the fewer the nodes
 // and the wider the margin it may give away. Nothing else changes, so a level
 // thinks no longer than full strength on the same clock, and stop and the
 // clock act as always.
-
-int limit_strength;
-int level_elo = default_level_elo;
 
 struct level_step {
     int elo;
@@ -38,8 +35,9 @@ static bool lone_enemy_king() {
     return true;
 }
 
-void plan_level() {
-    int elo = level_elo < min_level_elo ? min_level_elo : level_elo > max_level_elo ? max_level_elo : level_elo;
+level_plan plan_level(int elo) {
+    if (elo < min_level_elo) elo = min_level_elo;
+    if (elo > max_level_elo) elo = max_level_elo;
     const int i = (elo - min_level_elo) / 100, part = (elo - min_level_elo) % 100;
     const level_step& low = level_steps[i];
     const level_step& high = level_steps[part ? i + 1 : i];
@@ -49,9 +47,12 @@ void plan_level() {
         margin = 0;
         if (budget < mating_nodes) budget = mating_nodes;
     }
-    if (!limits.nodes || budget < limits.nodes) limits.nodes = budget;
-    limits.margin = margin;
-    limits.lines = margin ? level_lines : 1;
+    level_plan plan;
+    plan.elo = elo;
+    plan.nodes = budget;
+    plan.margin = margin;
+    plan.lines = margin ? level_lines : 1;
+    return plan;
 }
 
 // splitmix64: a well-mixed number from the key and the level
@@ -63,16 +64,17 @@ static uint64_t mix(uint64_t x) {
 }
 
 int level_choice() {
-    if (root_line_count < 2 || !limits.margin) return 0;
+    const int margin = request.level.margin;
+    if (root_line_count < 2 || !margin) return 0;
     const int best = root_lines[0].score;
     if (best > mate_display || best < -mate_display) return 0;  // a mate is played, or fought, at its best
     int weights[max_lines], total = 0;
     for (int k = 0; k < root_line_count; k++) {
         const int loss = best > root_lines[k].score ? best - root_lines[k].score : 0;
-        weights[k] = loss <= limits.margin ? limits.margin + 1 - loss : 0;
+        weights[k] = loss <= margin ? margin + 1 - loss : 0;
         total += weights[k];
     }
-    int r = (int)(mix(hash_key ^ (uint64_t)level_elo << 48) % (uint64_t)total);
+    int r = (int)(mix(hash_key ^ (uint64_t)request.level.elo << 48) % (uint64_t)total);
     for (int k = 0; k < root_line_count; k++) {
         if (r < weights[k]) return k;
         r -= weights[k];

@@ -24,12 +24,6 @@ static void hash_allocate(int megabytes, uint64_t entries) {
 
 void hash_init() { hash_allocate(4, 262144); }
 
-void hash_reset() {
-    if (hash_entries != 262144) hash_init();
-    else hash_clear();
-    hash_age = 0;
-}
-
 // Two slots fewer than the memory holds, so the count is no power of two.
 void hash_resize(int megabytes) { hash_allocate(megabytes, (uint64_t)megabytes * 65536 - 2); }
 

@@ -167,12 +167,17 @@ TEST_F(Protocol, FullUciSearchmovesLimitsTheRoot) {
     const searchmoves_case cases[] = {
         {"a2a3 h2h4", {"a2a3", "h2h4"}},
         {"x9x9 e2e5 g1h3 e1e2", {"g1h3"}},  // the unknown and illegal ones ignored
-        {"b1b2 e2e5", {}},                  // none legal: every move
+        {"b1b2 e2e5", {"0000"}},            // none legal: no move, and a word why
     };
     for (const searchmoves_case& c : cases) {
         const search_lines r = search("startpos", std::string("depth 5 searchmoves ") + c.moves);
         ASSERT_FALSE(r.best.empty());
-        if (c.allowed.empty()) continue;
+        if (c.allowed[0] == "0000") {
+            EXPECT_EQ(r.best, "0000");
+            EXPECT_EQ(r.infos.size(), 0u);
+            EXPECT_EQ(r.other, (std::vector<std::string>{"info string no legal move among the searchmoves"}));
+            continue;
+        }
         EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), r.best), c.allowed.end()) << c.moves;
         for (const std::string& l : r.infos) {
             const std::vector<std::string> line = pv_of(l);
@@ -221,10 +226,22 @@ TEST_F(Protocol, FullUciPonderMovetimeStartsAtPonderhit) {
 }
 
 TEST_F(Protocol, FullUciNoMoveAnswers0000) {
-    for (const char* fen : {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "k7/2Q5/1K6/8/8/8/8/8 b - - 0 1"}) {
-        e.send(std::string("position fen ") + fen);
-        EXPECT_TRUE(e.send_and_wait_line("go depth 3", "bestmove 0000 ")) << fen << "\n" << e.recent();
-    }
+    // mated, stalemated: one line for the position, whatever the go asks for
+    struct no_move_case {
+        const char* fen;
+        const char* line;
+    };
+    for (const no_move_case& c : {no_move_case{"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "score mate 0"},
+                                  no_move_case{"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "score cp 0"},
+                                  no_move_case{"k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", "score cp 0"}})
+        for (const char* go : {"depth 3", "infinite", "wtime 1000 btime 1000"}) {
+            const search_lines r = search(std::string("fen ") + c.fen, go);
+            EXPECT_EQ(r.best, "0000") << c.fen << " go " << go;
+            EXPECT_EQ(r.infos,
+                      (std::vector<std::string>{std::string("info depth 0 ") + c.line + " time 0 nodes 0 pv "}))
+                << c.fen << " go " << go;
+            EXPECT_TRUE(r.other.empty());
+        }
     // no game to search, and its searchmoves never tried on the board
     e.send("position fen 8/8/8/8/8/8/4P3/4K3 w - - 0 1");
     ASSERT_TRUE(e.send_and_wait_line("go depth 3 searchmoves e2e4 e1d1", "bestmove 0000 ")) << e.recent();
@@ -255,6 +272,63 @@ TEST_F(Protocol, FullUciOnlyStandardLines) {
     }
     static const std::regex standard("^(info (depth|nodes|string) .*|bestmove .*|readyok)$");
     for (const std::string& l : lines_of(said)) EXPECT_TRUE(std::regex_match(l, standard)) << "[" << l << "]";
+}
+
+// Every printed line runs as far as the search knows, MultiPV's too: a
+// variation cut short by a table cutoff goes on with the table's moves,
+// each legal where it stands.
+TEST_F(Protocol, FullUciLinesRunOnFromTheTable) {
+    ASSERT_EQ(e.ask("setoption name MultiPV value 3\n"), "");
+    int lines = 0;
+    for (const char* setup : {"startpos", "fen r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
+                              "fen r3k2r/2q1bppp/p1b1pn2/1p2P3/8/P1N2B2/1PP3PP/R1BQ1R1K b kq - 0 14",
+                              "fen 8/8/8/3K1P2/2p4p/k2p3P/3Br3/1R6 w - - 0 67"}) {
+        const search_lines r = search(setup, "depth 8");
+        for (const std::string& l : r.infos) {
+            if (field(l, "depth") < 5) continue;
+            lines++;
+            const std::vector<std::string> line = pv_of(l);
+            EXPECT_GE(line.size(), 2u) << setup << ": " << l;
+            EXPECT_LE((long long)line.size(), field(l, "depth")) << l;
+            std::string moves;
+            for (const std::string& m : line) moves += " " + m;
+            EXPECT_EQ(e.ask(std::string("position ") + setup + " moves" + moves + "\n"), "") << l;
+        }
+        EXPECT_FALSE(r.ponder.empty()) << setup;
+    }
+    EXPECT_GE(lines, 4 * 4 * 3);
+}
+
+// Along a game, every best move comes with the reply to ponder on, warm
+// table or not.
+TEST_F(Protocol, FullUciPonderMoveAlongAGame) {
+    std::string moves;
+    for (int i = 0; i < 30; i++) {
+        const search_lines r = search("startpos moves" + moves, "depth 6");
+        ASSERT_FALSE(r.best.empty());
+        EXPECT_FALSE(r.ponder.empty()) << "after" << moves << " " << r.best;
+        moves += " " + r.best;
+    }
+}
+
+// Messages that are no protocol come as info string lines; quit during a
+// search answers the search first and says nothing more.
+TEST_F(Protocol, FullUciMessagesAndQuitDuringASearch) {
+    EXPECT_EQ(e.ask("position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNX w KQkq - 0 1\n"),
+              "info string FEN error \n");
+    EXPECT_EQ(e.ask("setboard 9/8/8/8/8/8/8/8 w - -\n"), "info string FEN error \n");
+    e.send("position startpos");
+    e.mark();
+    e.send("go ponder wtime 60000 btime 60000");
+    ASSERT_TRUE(e.read_until_contains("info depth 4 ", 20000)) << e.recent();
+    e.send("quit");
+    EXPECT_EQ(e.wait_exit(10000), 0);
+    const search_lines r = split_search(e.recent());
+    EXPECT_FALSE(r.best.empty()) << e.recent();
+    for (const std::string& l : r.other) EXPECT_TRUE(starts_with(l, "info ")) << l;
+    EXPECT_EQ(e.recent().substr(e.recent().rfind("bestmove")).find('\n') + 1,
+              e.recent().size() - e.recent().rfind("bestmove"))
+        << "a line after the bestmove";
 }
 
 // Clear Hash in either mode: the same search again searches the same tree.
@@ -357,6 +431,13 @@ TEST(ProtocolLifecycle, CommandLineVersionHelpAndIgnoredArguments) {
     r = run_with_args("--frobnicate");  // an engine reading commands, as without arguments
     EXPECT_EQ(r.output, banner);
     EXPECT_EQ(r.status, 1);
+    // bench takes a depth from 1 to 20 and nothing else
+    for (const char* bad :
+         {"bench 0", "bench -3", "bench abc", "bench 99", "bench 21", "bench 9 extra", "bench 16 1 13"}) {
+        r = run_with_args(bad);
+        EXPECT_EQ(r.output, "usage: velmor bench [depth], the depth from 1 to 20 (9 when not given)\n") << bad;
+        EXPECT_EQ(r.status, 2) << bad;
+    }
 }
 
 // What a distributed tester reads: the last line "N nodes M nps", N the same

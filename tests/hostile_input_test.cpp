@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/engine.h"
 #include "support/engine_process.h"
 #include "support/engine_session.h"
 
@@ -24,7 +25,6 @@ using namespace velmor_test;
 namespace {
 
 constexpr size_t big_line = 100 * 1000 * 1000;
-constexpr size_t kept = 4095;  // characters of a line the engine keeps
 
 class HostileInput : public EngineSession {
 protected:
@@ -51,29 +51,30 @@ std::string feed(engine_process& e, const std::string& text, int timeout_ms = 12
     return said.substr(0, said.size() - std::string("illegal command: end-of-feed\n").size());
 }
 
-// ---- a line of 100 MB: cut to its first 4095 characters, the rest thrown away
+// ---- a line of 100 MB: refused whole, with one line, and never acted on
 
-TEST_F(HostileInput, HundredMegabyteLinesAreCutBetweenCommands) {
-    // one word: longer than any command word, so the line is ignored
-    EXPECT_EQ(feed(e, std::string(big_line, 'x') + "\n"), "readyok\n");
-    // a command and 100 MB of argument: the command still runs
-    EXPECT_EQ(feed(e, "isready " + std::string(big_line, 'y') + "\n"), "readyok\nreadyok\n");
-    // what follows the cut is no second line: e7e5 is not played
-    std::string moves = "position startpos moves e2e4 ";
-    moves += std::string(kept - moves.size(), ' ') + "e7e5" + std::string(big_line, ' ') + "\n";
-    EXPECT_EQ(feed(e, moves), "readyok\n");
-    EXPECT_NE(e.ask("moves\n").find("e7e5"), std::string::npos);
+const std::string refused = "Error, line longer than " + std::to_string(input_line_size - 1) + " characters ignored\n";
+
+TEST_F(HostileInput, HundredMegabyteLinesAreRefusedBetweenCommands) {
+    EXPECT_EQ(feed(e, std::string(big_line, 'x') + "\n"), refused + "readyok\n");
+    // a command and 100 MB of argument: not run on part of its line
+    EXPECT_EQ(feed(e, "isready " + std::string(big_line, 'y') + "\n"), refused + "readyok\n");
+    std::string moves = "position startpos moves e2e4 e7e5" + std::string(big_line, ' ') + "\n";
+    EXPECT_EQ(feed(e, moves), refused + "readyok\n");
+    EXPECT_NE(e.ask("moves\n").find("e2e4"), std::string::npos) << "white still to move";
 }
 
 TEST_F(HostileInput, HundredMegabyteLinesDuringASearch) {
     start_search("go infinite");
-    // read whole, and one that begins with the four letters of stop stops
-    std::string said = feed(e, "stopx" + std::string(big_line, 'z') + "\n");
-    EXPECT_NE(said.find("bestmove "), std::string::npos) << said.substr(0, 1000);
+    // a line that begins with the four letters of stop is still no stop when refused
+    std::string said = feed(e, "stopx" + std::string(big_line, 'z') + "\nstop\n");
+    EXPECT_NE(said.find(refused), std::string::npos) << said.substr(0, 1000);
+    EXPECT_LT(said.find(refused), said.find("bestmove ")) << said.substr(0, 1000);
     EXPECT_EQ(said.substr(said.size() - 8), "readyok\n");
     e.send("go infinite");
     said = feed(e, "isready" + std::string(big_line, 'w') + "\nstop\n");
-    EXPECT_NE(said.find("Unexpected command: isready" + std::string(kept - 7, 'w') + "\n"), std::string::npos);
+    EXPECT_EQ(said.find("Unexpected command"), std::string::npos) << said.substr(0, 1000);
+    EXPECT_NE(said.find(refused), std::string::npos);
     EXPECT_NE(said.find("bestmove "), std::string::npos);
     EXPECT_EQ(said.substr(said.size() - 8), "readyok\n");
     EXPECT_EQ(e.ask("position startpos moves e2e4\n"), "");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "support/engine_session.h"
 
 using namespace velmor_test;
@@ -181,15 +182,16 @@ TEST_F(Protocol, UnknownWordsAndBinaryBytes) {
     EXPECT_EQ(e.ask(std::string("isready\0board\n", 14)), "readyok\n");
 }
 
-TEST_F(Protocol, LongLineIsCutAndItsRestIsNotASecondLine) {
-    // 4095 characters are kept whole
-    std::string kept(4092, 'a');
-    kept.back() = 'b';
-    EXPECT_EQ(e.ask("zz " + kept + "\n"), "illegal command: " + kept + "\n");
-    // beyond them the line is thrown away up to its line end
-    std::string cut(4092, 'a');
-    EXPECT_EQ(e.ask("zz " + cut + "isready\n"), "illegal command: " + cut + "\n");
-    EXPECT_EQ(e.ask("zz " + cut + std::string(70000, 'x') + "\nisready\n"), "illegal command: " + cut + "\nreadyok\n");
+// Lines are read whole up to the stated limit; a longer one is refused
+// whole, with one line, and what follows its end is the next line.
+TEST_F(Protocol, LongLinesAreReadWholeOrRefusedWhole) {
+    const int limit = input_line_size - 1;
+    std::string whole(limit - 3, 'a');
+    whole.back() = 'b';
+    EXPECT_EQ(e.ask("zz " + whole + "\n"), "illegal command: " + whole + "\n");
+    const std::string refused = "Error, line longer than " + std::to_string(limit) + " characters ignored\n";
+    EXPECT_EQ(e.ask("zz " + whole + "c\nisready\n"), refused + "readyok\n");
+    EXPECT_EQ(e.ask("isready " + std::string(3 * limit, 'x') + "\nisready\n"), refused + "readyok\n");
 }
 
 // ---- setoption

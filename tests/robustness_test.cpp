@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -88,20 +89,41 @@ TEST_F(Robustness, MoveCommandsStopAtTheRecordLimit) {
     EXPECT_EQ(e.ask(""), "");
 }
 
-TEST_F(Robustness, LongestPositionLineIsCutInsideAMove) {
-    // 5 characters a move: the 4095 characters kept hold 814 whole moves and
-    // the "f" of the next; the rest of the 2100 is never read
+// A game of 900 plies (some 4500 characters) is read whole in both modes,
+// and the side to move after it is the one the game left.
+TEST_F(Robustness, LongGamesAreReadWhole) {
+    const char* const shuffle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    std::string line = "position startpos moves";
+    for (int i = 0; i < 899; i++) line += std::string(" ") + shuffle[i % 4];
+    ASSERT_GT(line.size(), 4500u);
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "Full UCI" : "the old mode");
+        if (full) {
+            ASSERT_TRUE(e.send_and_wait_line("uci\nsetoption name Full UCI value true\nisready", "readyok"));
+        }
+        EXPECT_EQ(e.ask(line + "\n"), "");
+        const std::string board = e.ask("board\n");
+        EXPECT_EQ(find_line(board, "total ply: "), "total ply: 899");
+        ASSERT_TRUE(e.send_and_wait_line("go depth 2", "bestmove"));
+        // black's pieces stand on ranks 6 to 8
+        const std::string best = words(find_line(e.recent(), "bestmove "))[1];
+        EXPECT_GE(best[1], '6') << best << ": a move for white";
+    }
+}
+
+// A list longer than the history the engine keeps stops at its limit with
+// one message; the moves before it stay made.
+TEST_F(Robustness, PositionLinesBeyondTheHistoryStopAtItsLimit) {
     const char* const shuffle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
     std::string line = "position startpos moves";
     for (int i = 0; i < 2100; i++) line += std::string(" ") + shuffle[i % 4];
-    EXPECT_EQ(e.ask(line + "\n"), "Error, Invalid move: f \n");
-    std::string board = e.ask("board\n");
-    EXPECT_EQ(find_line(board, "total ply: "), "total ply: 814");
-    EXPECT_EQ(find_line(board, "fifty: "), "fifty: 32e");
+    const std::string said = e.ask(line + "\n");
+    EXPECT_EQ(said.rfind("Error, too many moves: ", 0), 0u) << said.substr(0, 200);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);
+    EXPECT_EQ(find_line(e.ask("board\n"), "total ply: "), "total ply: 1984");
     ASSERT_TRUE(e.send_and_wait_line("go depth 2", "bestmove"));
-    EXPECT_EQ(e.ask(""), "");
-    // knights out on f3 and f6, as Stockfish counts it
-    EXPECT_EQ(mask_times(e.ask("perft 2\n")), "perft for depth 2\nNodes: 504   time: <t>   Nodes/sec: <t>\n");
+    // 1984 plies of the shuffle lead back to the start
+    EXPECT_EQ(mask_times(e.ask("perft 2\n")), "perft for depth 2\nNodes: 420   time: <t>   Nodes/sec: <t>\n");
 }
 
 // ---- numbers out of range

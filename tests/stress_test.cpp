@@ -6,7 +6,8 @@
 // of a standard engine (movetime, nodes, mate, searchmoves, increments) and
 // isready during the search; MultiPV and strength levels change too. Every
 // go must get exactly one bestmove, legal in the position sent (and among
-// the searchmoves, when any of them is legal), with a ponder move legal
+// the searchmoves, when any of them is legal; with Full UCI, 0000 when none
+// is), with a ponder move legal
 // after it; one readyok per isready, and the engine must neither die nor
 // hang.
 //
@@ -438,18 +439,20 @@ TEST_P(Stress, EveryGoGetsOneLegalBestmoveAndReadyokFollows) {
         ASSERT_EQ(readyoks(e.output()), readyok_due) << "one readyok per isready\n" << context(i);
         ASSERT_EQ(e.ask(""), "") << "after " << best_line << "\n" << context(i);
 
-        if (legal.empty()) {
+        std::vector<std::string> kept;
+        for (const std::string& sm : plan.searchmoves)
+            if (contains(legal, sm)) kept.push_back(sm);
+        // a standard client that names no legal move among its searchmoves is told there is none
+        const bool none_searched = full_uci && !plan.searchmoves.empty() && kept.empty();
+        if (legal.empty() || none_searched) {
             EXPECT_EQ(best_line, full_uci ? "bestmove 0000 " : "bestmove a1a1 ") << context(i);
-            record.add(game, "a1a1", "");
+            if (legal.empty()) record.add(game, "a1a1", "");
         } else {
             std::smatch m;
             ASSERT_TRUE(std::regex_match(best_line, m, best_re)) << best_line << "\n" << context(i);
             const std::string best = m[1], reply = m[2];
             record.add(game, best, reply);
             ASSERT_TRUE(contains(legal, best)) << best_line << " is illegal\n" << context(i);
-            std::vector<std::string> kept;
-            for (const std::string& sm : plan.searchmoves)
-                if (contains(legal, sm)) kept.push_back(sm);
             if (!kept.empty()) {
                 EXPECT_TRUE(contains(kept, best)) << best_line << ": not among the searchmoves\n" << context(i);
             }

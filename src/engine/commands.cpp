@@ -49,7 +49,7 @@ static void position_command(char* args) {
         p += 8;
     } else if (equal_nocase(p, "fen", 3)) {
         char* fen = strlen(p) > 4 ? p + 4 : p + strlen(p);
-        setup_fen(fen);
+        setup_fen(fen, reply_prefix());
         p = strchr(fen, 'm');
         if (!p) return;
     }
@@ -82,22 +82,21 @@ search_request engine_request() {
     r.depth = max_depth;
     r.lines = multi_pv;
     r.uci_output = uci_mode;
+    r.whole_lines = full_uci;
     return r;
 }
 
 search_result search_or_quit(const search_request& r) {
     const search_result res = run_search(r);
     if (res.quit) {
-        printf("Quitting during think, bye\n");
+        printf("%sQuitting during think, bye\n", reply_prefix());
         exit(0);
     }
     return res;
 }
 
-// The first legal move in generation order (or of the searchmoves), for a
-// search that had no time to finish even its first root move.
-static int first_legal_move(const search_request& r) {
-    if (r.root_count) return r.root_only[0];  // each one checked legal
+// The first legal move in generation order, 0 for none.
+static int first_generated_legal() {
     ply_info[ply].moves_start = 0;
     generate_moves();
     for (int i = 0; i < ply_info[ply + 1].moves_start; i++) {
@@ -110,18 +109,27 @@ static int first_legal_move(const search_request& r) {
     return 0;
 }
 
+// The first legal move (of the searchmoves, when given), for a search that
+// had no time to finish even its first root move.
+static int first_legal_move(const search_request& r) {
+    return r.root_count ? r.root_only[0] : first_generated_legal();  // each searchmove was checked legal
+}
+
 // Runs a go's request, at the strength level when one is asked for, and
 // answers with the move found (or the first legal one, when the search had
 // no time for any) and the reply it expects. A standard client is told
-// 0000 when there is no move at all.
+// 0000 when there is no move at all, and gets its answer before a quit that
+// came during the search ends the engine.
 static void search_and_answer(search_request& r) {
     if (limit_strength) r.level = plan_level(level_elo);
     r.steer_polls = full_uci || r.nodes || r.level.nodes;
-    const search_result res = search_or_quit(r);
+    // a standard client that quits during a search still gets its bestmove
+    const search_result res = full_uci ? run_search(r) : search_or_quit(r);
     const int best = res.best ? res.best : first_legal_move(r);
     printf("bestmove %s ", best || !full_uci ? move_text(best) : "0000");
     if (res.ponder) printf("ponder %s\n", move_text(res.ponder));
     else printf("\n");
+    if (res.quit) exit(0);
 }
 
 static bool looks_like_move(const char* t);
@@ -217,12 +225,12 @@ static void standard_go(const char* args) {
     r.depth = max_search_ply;
     int64_t time[2] = {-1, -1}, inc[2] = {0, 0};
     go_clock clock{clock_rule::standard, -1, 0, -1, 0};
-    bool moves = false;
+    bool moves = false, searchmoves = false;
     char w[64];
     for (const char* p = args; next_word(p, w, sizeof w);) {
         const bool in_moves = moves;  // a searchmoves list runs up to the next keyword
         moves = false;
-        if (!strcmp(w, "searchmoves")) moves = true;
+        if (!strcmp(w, "searchmoves")) moves = searchmoves = true;
         else if (!strcmp(w, "ponder")) r.ponder = true;
         else if (!strcmp(w, "infinite")) r.infinite = true;
         else if (!strcmp(w, "wtime")) time[0] = std::max<int64_t>(next_number(p), 0);  // a fallen flag is no time
@@ -241,6 +249,17 @@ static void standard_go(const char* args) {
     }
     clock.time = time[side];
     clock.inc = inc[side] > 0 ? inc[side] : 0;
+    // nothing to search: one line for the position, and no move
+    if (!first_generated_legal()) {
+        printf("info depth 0 score %s time 0 nodes 0 pv \n", in_check(side) ? "mate 0" : "cp 0");
+        printf("bestmove 0000 \n");
+        return;
+    }
+    if (searchmoves && !r.root_count) {
+        printf("info string no legal move among the searchmoves\n");
+        printf("bestmove 0000 \n");
+        return;
+    }
     allocate_time(r, clock);
     search_and_answer(r);
 }
@@ -285,7 +304,7 @@ struct command_row {
 
 static void nothing(char*) {}
 static void quit_command(char*) {
-    printf("Bye\n");
+    if (!full_uci) printf("Bye\n");  // nothing a standard client would read
     exit(0);
 }
 
@@ -314,7 +333,7 @@ static constexpr command_row commands[] = {
     {"evasions", [](char*) { evasions_command(); }},
     {"captures", [](char*) { captures_command(); }},
     {"move", [](char* args) { move_command(args); }},
-    {"setboard", [](char* args) { undo_moves = 0; setup_fen(args); }},
+    {"setboard", [](char* args) { undo_moves = 0; setup_fen(args, reply_prefix()); }},
     {"undo", [](char*) { undo_command(); }},
     {"test", nothing},
 };

@@ -22,13 +22,19 @@ void init_engine();
 // one process.
 void reset_engine();
 
-inline constexpr int input_line_size = 4096;
+// A line is read whole, up to input_line_size - 1 characters (a game of
+// the longest history the engine keeps is some 10000); a longer one is
+// thrown away whole, never acted on in part.
+inline constexpr int input_line_size = 1 << 20;
 extern char input_line[input_line_size];
 
-// Reads one line (the line end is not stored; a longer line is cut to
-// size - 1 characters and the rest thrown away). End of input ends the
-// program with status 1.
+// Reads one line (the line end is not stored) and returns its length, or
+// -1 for a line longer than size - 1 characters, read to its end and
+// dropped. End of input ends the program with status 1.
 int read_line(char* buffer, int size);
+// The next line into input_line; false, with one line that says so, when
+// it was too long.
+bool read_command_line();
 // 1 when a whole line (or the end of input) can be read without blocking.
 // Waits up to timeout_ms for it; a negative timeout waits for ever.
 int input_ready(int timeout_ms = 0);
@@ -113,6 +119,7 @@ inline constexpr int bench_count = 10;
 extern const char* const bench_positions[bench_count];
 void bench();
 inline constexpr int fixed_bench_depth = 9;
+inline constexpr int max_bench_depth = 20;
 void fixed_depth_bench(int depth);
 
 // ---- command helpers shared by the command files ----

@@ -47,24 +47,30 @@ static int input_getc() {
 
 int read_line(char* buffer, int size) {
     int n = 0;
+    bool too_long = false;
     for (;;) {
         int c = input_getc();
         if (c == EOF) exit(1);
         if (c == '\n') break;
         if (n < size - 1) buffer[n++] = (char)c;
+        else too_long = true;
     }
+    if (too_long) n = 0;
     buffer[n] = '\0';
-    return n;
+    return too_long ? -1 : n;
+}
+
+bool read_command_line() {
+    if (read_line(input_line, input_line_size) >= 0) return true;
+    printf("%sError, line longer than %d characters ignored\n", reply_prefix(), input_line_size - 1);
+    return false;
 }
 
 // ---- the search's input: what it reads at its polls ----
 
 static bool search_line_waiting(int timeout_ms) { return input_ready(timeout_ms); }
 
-static const char* search_next_line() {
-    read_line(input_line, input_line_size);
-    return input_line;
-}
+static const char* search_next_line() { return read_command_line() ? input_line : nullptr; }
 
 // A line a search does not act on: a standard client's isready is answered
 // at once, the search going on; anything else is unexpected.

@@ -10,11 +10,23 @@ static void usage() {
         "moves, perft N, think N, bench, ...) and quit. man velmor lists them all.\n"
         "\n"
         "  velmor            the engine, reading commands from standard input\n"
-        "  velmor bench [D]  a search of the built-in positions to depth D (%d); the last line is\n"
-        "                    \"N nodes M nps\", N the same on every run\n"
+        "  velmor bench [D]  a search of the built-in positions to depth D, 1 to %d (%d when not\n"
+        "                    given); the last line is \"N nodes M nps\", N the same on every run\n"
         "  velmor --version  the name and version\n"
         "  velmor --help     this text\n",
-        engine_name, engine_version, fixed_bench_depth);
+        engine_name, engine_version, max_bench_depth, fixed_bench_depth);
+}
+
+// A bench depth: digits alone, 1 to max_bench_depth.
+static bool bench_depth(const char* text, int& depth) {
+    int d = 0;
+    for (const char* p = text; *p; p++) {
+        if (*p < '0' || *p > '9' || d > max_bench_depth) return false;
+        d = d * 10 + (*p - '0');
+    }
+    if (!*text || d < 1 || d > max_bench_depth) return false;
+    depth = d;
+    return true;
 }
 
 int main(int argc, char** argv) {
@@ -29,16 +41,19 @@ int main(int argc, char** argv) {
         return 0;
     }
     const bool bench_run = argc > 1 && !strcmp(argv[1], "bench");
+    int depth = fixed_bench_depth;
+    if (bench_run && (argc > 3 || (argc == 3 && !bench_depth(argv[2], depth)))) {
+        printf("usage: velmor bench [depth], the depth from 1 to %d (%d when not given)\n", max_bench_depth,
+               fixed_bench_depth);
+        return 2;
+    }
     if (!bench_run) printf("\n\t %s %s \n\n", engine_name, engine_version);
     init_engine();
     if (bench_run) {
-        // a depth after bench (1 to 20) for a quicker or a deeper count
-        const int depth = argc > 2 ? read_int(argv[2]) : 0;
-        fixed_depth_bench(depth >= 1 && depth <= 20 ? depth : fixed_bench_depth);
+        fixed_depth_bench(depth);
         return 0;
     }
     for (;;) {
-        read_line(input_line, input_line_size);
-        dispatch_command(input_line);
+        if (read_command_line()) dispatch_command(input_line);
     }
 }

@@ -200,7 +200,9 @@ int compute_material();
 // ---- setup ----
 extern const char start_fen[];
 void clear_position();
-int setup_fen(const char* text);
+// -1 for a bad board character or too many squares in a rank, with the line
+// "FEN error " after error_prefix (what a standard client's messages begin with).
+int setup_fen(const char* text, const char* error_prefix = "");
 // Every global of the layer back to its start-up value: ply 0, empty
 // records, buffer and history (setup_fen then sets up a position).
 void reset_position_layer();

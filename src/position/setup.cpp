@@ -36,13 +36,13 @@ static int fen_piece_code(char c) {
 
 // The pieces read so far stay, with the cleared fields and a hash key of 0;
 // the pawn key (ours, for the evaluation's cache) still matches the pawns.
-static int fen_error() {
-    printf("FEN error \n");
+static int fen_error(const char* prefix) {
+    printf("%sFEN error \n", prefix);
     pawn_key = compute_pawn_key();
     return -1;
 }
 
-int setup_fen(const char* text) {
+int setup_fen(const char* text, const char* error_prefix) {
     clear_position();
     const int len = (int)strlen(text);
     // Fields past the end of the text read as its terminator: missing fields are absent.
@@ -60,14 +60,14 @@ int setup_fen(const char* text) {
                 break;
             }
         } else if (c >= '1' && c <= '8') {
-            if (file + (c - '0') > 8) return fen_error();
+            if (file + (c - '0') > 8) return fen_error(error_prefix);
             file += c - '0';  // squares stay empty from the clear
         } else if (int p = fen_piece_code(c); p && file < 8) {
             board[rank * 16 + file] = p;
             list_insert(rank * 16 + file, p);
             file++;
         } else {
-            return fen_error();
+            return fen_error(error_prefix);
         }
     }
 

@@ -63,6 +63,7 @@ static void ponder_hit(uint32_t now) {
 // One waiting line: stop, ponderhit and quit act; the engine answers the rest.
 static void take_line() {
     const char* line = host.next_line();
+    if (!line) return;  // refused by the engine
     if (equal_nocase(line, "stop", 4)) {
         search_flags &= ~(infinite_flag | ponder_flag);
         stop_search = 1;
@@ -139,8 +140,7 @@ search_result think(const search_request& r) {
     int final_score = 0;
     const int iterations = deepen(final_score);
     search_result res;
-    res.best = pv[0][0];
-    res.ponder = root_pv_length > 1 ? pv[0][1] : 0;
+    final_moves(res.best, res.ponder);
     res.score = final_score;
     res.iterations = iterations;
     res.nodes = nodes;

@@ -25,3 +25,6 @@ next_iteration after_iteration(int i, int best_score);
 // The root's best move of this iteration is still the last one's and has a
 // score in the window: a search past its soft deadline may end here.
 void root_move_settled(bool settled);
+
+// The move to play and the reply expected, as the result gives them.
+void final_moves(int& best, int& ponder);

@@ -295,6 +295,72 @@ int deepen(int& final_score) {
     return i;
 }
 
+// ---- whole lines ----
+
+// m is among the moves generated here and leaves the mover's king safe.
+static bool legal_here(int m) {
+    if (!move_room_ok()) return false;
+    generate_moves();
+    bool listed = false;
+    for (int i = ply_info[ply].moves_start; i < ply_info[ply + 1].moves_start && !listed; i++)
+        listed = move_list[i].move == m;
+    if (!listed) return false;
+    make_move(m);
+    const bool safe = !in_check(xside);
+    unmake_move(m);
+    return safe;
+}
+
+// The line from the root as the search left it, then the table's moves
+// while each is legal where it stands and no position repeats, limit moves
+// at most, into out. Every move is played and taken back; a move of the
+// line itself is checked too, except the first, which the root's own list
+// holds (generating at the root would overwrite that list mid-iteration).
+static int whole_line(const int32_t* moves, int length, int limit, int32_t* out) {
+    if (limit > max_plies - 2) limit = max_plies - 2;
+    int n = 0;
+    while (n < limit) {
+        const int m = n < length && moves[n] ? moves[n] : hash_stored_move();
+        if (!m || (n > 0 && !legal_here(m))) break;
+        make_move(m);
+        if (n >= length && is_repetition()) {
+            unmake_move(m);
+            break;
+        }
+        out[n++] = m;
+    }
+    for (int k = n - 1; k >= 0; k--) unmake_move(out[k]);
+    return n;
+}
+
+// A reply to the best move for the ponder move when the line has none: the
+// first legal one in the search's own order.
+static int some_reply(int best) {
+    make_move(best);
+    int reply = 0;
+    if (move_room_ok()) {
+        evaluate();  // the ordering's exchange values read this ply's attack tables
+        generate_moves();
+        score_moves(0);
+        const int checked = in_check(side);
+        for (int m; !reply && (m = pick_move());) {
+            make_move(m);
+            if (!move_exposes_king(m, checked)) reply = m;
+            unmake_move(m);
+        }
+    }
+    unmake_move(best);
+    return reply;
+}
+
+void final_moves(int& best, int& ponder) {
+    best = pv[0][0];
+    ponder = root_pv_length > 1 ? pv[0][1] : 0;
+    if (!request.whole_lines || !best || ponder) return;
+    int32_t line[max_plies];
+    ponder = whole_line(pv[0], root_pv_length, 2, line) > 1 ? line[1] : some_reply(best);
+}
+
 // One line of the search's report: line is 0 where only one line is searched,
 // else the line's number, from 1.
 static void print_info(int score, const int32_t* moves, int length, int line) {
@@ -316,6 +382,11 @@ static void print_info(int score, const int32_t* moves, int length, int line) {
         if (line) printf("#%d ", line);
         if (iter_depth <= 0) limit = 0;
         if (limit > 10) limit = 10;
+    }
+    int32_t walked[max_plies];
+    if (request.whole_lines && length > 0 && length < limit) {
+        length = whole_line(moves, length, limit, walked);
+        moves = walked;
     }
     if (limit > length) limit = length;
     for (int k = 0; k < limit && moves[k]; k++) printf("%s ", move_text(moves[k]));

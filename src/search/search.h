@@ -47,6 +47,10 @@ struct search_request {
     int carry_score = 0;       // reported when the first iteration is stopped before a root move returns
     bool steer_polls = false;  // polls fall on the node limit and come sooner as the deadline nears
     bool uci_output = false;   // info lines; else console lines and the statistics
+    // Each printed line runs as far as the search knows: where the variation
+    // stops short (a table cutoff), it goes on with the table's moves. The
+    // ponder move is there whenever the best move leaves a legal reply.
+    bool whole_lines = false;
 };
 
 struct search_result {
@@ -63,7 +67,7 @@ struct search_result {
 struct search_host {
     uint32_t (*clock)();                   // milliseconds, wrapping at 32 bits
     bool (*line_waiting)(int timeout_ms);  // a whole line can be read; a negative timeout waits
-    const char* (*next_line)();            // reads it
+    const char* (*next_line)();            // reads it; null for a line the engine refused
     void (*other_line)(const char* line);  // a line the search does not act on: isready, or any other
 };
 void attach_search_host(const search_host& host);
@@ -137,6 +141,8 @@ void hash_resize(int megabytes);
 void hash_clear();  // every slot zeroed
 void hash_next_age();
 int hash_probe(int depth, int& alpha, int& beta, int& move_out, int& null_ok);
+// The move stored for the current position, or 0; nothing else is read.
+int hash_stored_move();
 void hash_store(int depth, int score, int bound, int move);
 
 // ---- move ordering ----

@@ -71,3 +71,9 @@ void hash_store(int depth, int score, int bound, int move) {
     e.score = (int16_t)score;
     e.packed = ((uint32_t)move & 0xffffff) | ((uint32_t)(bound & 3) << 24) | ((uint32_t)hash_age << 26);
 }
+
+int hash_stored_move() {
+    const hash_entry& e = *hash_slot(hash_key);
+    if (e.key_low != (uint32_t)hash_key || e.key_high != (uint32_t)(hash_key >> 32)) return 0;
+    return (int)(e.packed & 0xffffff);
+}

@@ -14,6 +14,7 @@ enum command_id {
     cmd_uci, cmd_isready, cmd_debug, cmd_setoption, cmd_position, cmd_ucinewgame, cmd_go, cmd_stop,
     cmd_ponderhit, cmd_quit, cmd_board, cmd_lists, cmd_eval, cmd_hint, cmd_think, cmd_bench, cmd_perft,
     cmd_attacks, cmd_hung, cmd_moves, cmd_evasions, cmd_captures, cmd_move, cmd_setboard, cmd_undo, cmd_test,
+    cmd_explain,
 };
 // clang-format on
 
@@ -28,7 +29,7 @@ static constexpr named<command_id> command_words[] = {
     {"bench", cmd_bench},       {"perft", cmd_perft},         {"attacks", cmd_attacks},
     {"hung", cmd_hung},         {"moves", cmd_moves},         {"evasions", cmd_evasions},
     {"captures", cmd_captures}, {"move", cmd_move},           {"setboard", cmd_setboard},
-    {"undo", cmd_undo},         {"test", cmd_test},
+    {"undo", cmd_undo},         {"test", cmd_test},           {"explain", cmd_explain},
 };
 // clang-format on
 
@@ -349,6 +350,7 @@ void dispatch_command(char* line) {
             case cmd_move: move_command(line); break;
             case cmd_setboard: undo_moves = 0; setup_fen(line); break;
             case cmd_undo: undo_command(); break;
+            case cmd_explain: explain_command(line); break;
         }
         // clang-format on
         return;

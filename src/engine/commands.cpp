@@ -336,6 +336,7 @@ static constexpr command_row commands[] = {
     {"setboard", [](char* args) { undo_moves = 0; setup_fen(args, reply_prefix()); }},
     {"undo", [](char*) { undo_command(); }},
     {"test", nothing},
+    {"explain", [](char* args) { explain_command(args); }},
 };
 // clang-format on
 

@@ -145,3 +145,5 @@ void evasions_command();
 void captures_command();
 void move_command(const char* args);
 void undo_command();
+// explain [squares]: the evaluation step by step and part by part (explain.cpp)
+void explain_command(const char* args);

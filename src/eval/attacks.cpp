@@ -132,7 +132,7 @@ static_assert([] {
 // One colour's pieces, the colour a constant so that its lists and tables sit
 // at fixed addresses; the counters are written whole. Out of line: inlined
 // into evaluate(), the walks ran short of registers and spilled their sums.
-template <int c>
+template <int c, bool traced>
 [[gnu::noinline]] static void pieces_of(ply_record& r) {
     constexpr int e = c ^ 1, base = 0xb0 | (c << 3);
     uint8_t* table = attack_ptr[c];
@@ -142,7 +142,12 @@ template <int c>
     for (ptrdiff_t s = next_list[base | KNIGHT]; s <= 127; s = next_list[s]) {
         knights++;
         both += 330 + knight_pst[c][s];
-        if (table[s] & atk_pawn) both += knight_outpost[c][s];
+        explain_piece<traced>(part_material, c, (int)s, 330, 330);
+        explain_piece<traced>(part_piece_square, c, (int)s, knight_pst[c][s], knight_pst[c][s]);
+        if (table[s] & atk_pawn) {
+            both += knight_outpost[c][s];
+            explain_piece<traced>(part_outposts, c, (int)s, knight_outpost[c][s], knight_outpost[c][s]);
+        }
         enter_knight(table, s);
     }
     r.knights[c] = knights;
@@ -150,21 +155,36 @@ template <int c>
         bishops++;
         const ptrdiff_t mob = walk_bishop_rays<c>(table, gap, s, minor_entry.data());
         both += 330 + bishop_pst[c][s] + bishop_mob[mob];
+        explain_piece<traced>(part_material, c, (int)s, 330, 330);
+        explain_piece<traced>(part_piece_square, c, (int)s, bishop_pst[c][s], bishop_pst[c][s]);
+        explain_piece<traced>(part_mobility, c, (int)s, bishop_mob[mob], bishop_mob[mob]);
     }
     r.bishops[c] = bishops;
-    if (bishops >= 2) both += 4 * (16 - r.pawns[0] - r.pawns[1]);
+    if (bishops >= 2) {
+        const int pair = 4 * (16 - r.pawns[0] - r.pawns[1]);
+        both += pair;
+        explain_part<traced>(part_bishop_pair, c, pair, pair);
+    }
     for (ptrdiff_t s = next_list[base | ROOK]; s <= 127; s = next_list[s]) {
         rooks++;
         both += 530 + rook_pst[c][s];
-        if (relative_rank[c][s] == seventh_rank)  // more with the enemy king on its first rank
-            eg_only += relative_rank[c][king_square(e)] == eighth_rank ? 30 : 10;
+        explain_piece<traced>(part_material, c, (int)s, 530, 530);
+        explain_piece<traced>(part_piece_square, c, (int)s, rook_pst[c][s], rook_pst[c][s]);
+        if (relative_rank[c][s] == seventh_rank) {  // more with the enemy king on its first rank
+            const int seventh = relative_rank[c][king_square(e)] == eighth_rank ? 30 : 10;
+            eg_only += seventh;
+            explain_piece<traced>(part_seventh_rank, c, (int)s, 0, seventh);
+        }
         const ptrdiff_t f = (s & 15) + 1;
         if (file_pawns[c][f] == 0) {
             both += 5;
             if (file_pawns[e][f] == 0) both += 10;
+            const int open = file_pawns[e][f] == 0 ? 15 : 5;
+            explain_piece<traced>(part_rook_files, c, (int)s, open, open);
         }
         const ptrdiff_t mob = walk_rook_rays<c>(table, gap, s, rook_entry.data());
         both += rook_mob[mob];
+        explain_piece<traced>(part_mobility, c, (int)s, rook_mob[mob], rook_mob[mob]);
     }
     r.rooks[c] = rooks;
     // each counter is stored as its loop ends, so the queens' walks keep one sum
@@ -172,6 +192,8 @@ template <int c>
     for (ptrdiff_t s = next_list[base | QUEEN]; s <= 127; s = next_list[s]) {
         queens++;
         both += 1050 + queen_pst[c][s];
+        explain_piece<traced>(part_material, c, (int)s, 1050, 1050);
+        explain_piece<traced>(part_piece_square, c, (int)s, queen_pst[c][s], queen_pst[c][s]);
         walk_rook_rays<c>(table, gap, s, queen_entry.data());
         walk_bishop_rays<c>(table, gap, s, queen_entry.data());
     }
@@ -180,12 +202,20 @@ template <int c>
     enter_king<c>(table, k);
     mg[c] += 10000 + king_pst_mg[c][k] + both;
     eg[c] += 10000 + king_pst_eg[c][k] + both + eg_only;
+    explain_piece<traced>(part_king_value, c, (int)k, 10000, 10000);
+    explain_piece<traced>(part_piece_square, c, (int)k, king_pst_mg[c][k], king_pst_eg[c][k]);
     r.queens[c] = queens;
     r.pieces[c] = pieces + queens;
 }
 
 void eval_pieces() {
     ply_record& r = ply_info[ply];
-    pieces_of<0>(r);
-    pieces_of<1>(r);
+    pieces_of<0, false>(r);
+    pieces_of<1, false>(r);
+}
+
+void eval_pieces_explained() {
+    ply_record& r = ply_info[ply];
+    pieces_of<0, true>(r);
+    pieces_of<1, true>(r);
 }

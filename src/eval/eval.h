@@ -49,6 +49,85 @@ void eval_development();
 int passed_pawn_value(int c, int s);
 int hung_value(int c);
 
+// ---- the evaluation explained (the explain command) ----
+// The terms are instantiated twice: the search's, and a traced one that also
+// writes every figure it adds into `explanation`, by part, colour and phase,
+// and by square for the parts that belong to a piece or a square. The parts
+// are listed in the order of their steps; each figure a step adds to an
+// accumulator belongs to exactly one of its parts.
+enum eval_step : uint8_t { step_pawns, step_pieces, step_king_safety, step_development, eval_steps };
+// clang-format off
+enum eval_part : uint8_t {
+    part_pawn_material, part_pawn_square, part_doubled, part_unsupported, part_passed,
+    part_king_value, part_material, part_piece_square, part_mobility, part_outposts, part_rook_files,
+    part_seventh_rank, part_bishop_pair,
+    // king safety takes shelter - d * d, d the danger count: d * d is split
+    // as d times each addend of d, so that each unit of danger costs d
+    part_shelter, part_king_square, part_king_attack, part_open_files, part_attacker_kinds,
+    part_undeveloped, part_centre_pawns, part_shut_in,
+    eval_parts,
+    part_hung = eval_parts,  // by square only: what hung_value counts for each piece
+};
+// clang-format on
+// a step's parts run from its first part up to the next step's
+inline constexpr eval_part first_part[eval_steps + 1] = {part_pawn_material, part_king_value, part_shelter,
+                                                         part_undeveloped, eval_parts};
+
+struct explained_square {
+    uint8_t part, colour, square;
+    int32_t mg, eg;  // part_hung: the value in mg, 0 in eg
+};
+// A colour has 16 pieces at most, each with five figures at most (material,
+// table and three of its kind's terms), and 19 squares of shelter, king and
+// centre; its hung pieces 15: 2 * (80 + 19 + 15) entries.
+inline constexpr int explained_square_room = 228;
+struct eval_explanation {
+    int32_t part[eval_parts][2][2];  // [part][colour][0 middle game, 1 end game]
+    int32_t step[eval_steps][2][2];  // what each step changed in mg and eg
+    int32_t mg[2], eg[2];            // the accumulators at the end
+    int32_t danger[2];               // king safety's danger counts; 0 when it is skipped
+    int32_t material;                // the material figure of the record
+    int32_t blended;                 // white's view, before the drawn-material rule
+    bool drawn;                      // the drawn-material rule set the score to 0
+    int32_t score;                   // what evaluate() returns
+    int32_t hung[2];                 // hung_value of each colour
+    int squares;                     // entries of square in use, in the order the terms add them
+    std::array<explained_square, explained_square_room> square;  // the figures that are not 0
+};
+extern eval_explanation explanation;
+
+// evaluate() traced: explanation cleared, then filled, and both colours'
+// hung values; the same side effects as evaluate(), but the pawn cache is
+// neither read nor written (every pawn term is worked out afresh).
+int evaluate_explained();
+// the traced term functions, for evaluate_explained alone
+void eval_pawns_explained();
+void eval_pieces_explained();
+void eval_king_safety_explained();
+int hung_value_explained(int c);
+
+// A figure of a traced step: for a part, for a square, or for both (no code
+// in the search's instantiation).
+template <bool traced>
+inline void explain_part(int part, int c, int mg_add, int eg_add) {
+    if constexpr (traced) {
+        explanation.part[part][c][0] += mg_add;
+        explanation.part[part][c][1] += eg_add;
+    }
+}
+template <bool traced>
+inline void explain_square(int part, int c, int s, int mg_add, int eg_add) {
+    if constexpr (traced) {
+        if ((mg_add == 0 && eg_add == 0) || explanation.squares == explained_square_room) return;
+        explanation.square[explanation.squares++] = {(uint8_t)part, (uint8_t)c, (uint8_t)s, mg_add, eg_add};
+    }
+}
+template <bool traced>
+inline void explain_piece(int part, int c, int s, int mg_add, int eg_add) {
+    explain_part<traced>(part, c, mg_add, eg_add);
+    explain_square<traced>(part, c, s, mg_add, eg_add);
+}
+
 // ---- tables: [colour][0x88 square], black mirrored by square ^ 0x70 ----
 using square_table = std::array<std::array<int32_t, 128>, 2>;
 extern const square_table knight_pst, knight_outpost, bishop_pst, rook_pst, queen_pst;

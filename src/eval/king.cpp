@@ -43,8 +43,11 @@ static constexpr auto ring_mask = [] {
     return t;
 }();
 
+// The ring word's bytes, as offsets from the king (below, above, level).
+static constexpr int ring_offsets[8] = {-17, -16, -15, 15, 16, 17, -1, 1};
+
 // One king's shelter and danger, the colour a constant.
-template <int c>
+template <int c, bool traced>
 static inline void king_of() {
     constexpr int e = c ^ 1, forward = c == 0 ? 16 : -16;
     const ptrdiff_t k = king_square(c), f = k & 15;
@@ -52,8 +55,15 @@ static inline void king_of() {
     const uint8_t* front = board + k + forward;
     const auto& first = shield_value[0][c];
     const auto& second = shield_value[1][c];
-    mg[c] += first[front[-1]] + first[front[0]] + first[front[1]] + second[front[forward - 1]] +
-             second[front[forward]] + second[front[forward + 1]];
+    const int shelter = first[front[-1]] + first[front[0]] + first[front[1]] + second[front[forward - 1]] +
+                        second[front[forward]] + second[front[forward + 1]];
+    if constexpr (traced) {
+        explain_part<true>(part_shelter, c, shelter, 0);
+        for (int i = -1; i <= 1; i++) {
+            explain_square<true>(part_shelter, c, (int)k + forward + i, first[front[i]], 0);
+            explain_square<true>(part_shelter, c, (int)k + 2 * forward + i, second[front[forward + i]], 0);
+        }
+    }
 
     const uint8_t* enemy = attack_ptr[e];
     const ring_masks& m = ring_mask[c][k];
@@ -76,11 +86,26 @@ static inline void king_of() {
     kinds |= kinds >> 8;
     d += attack_kind_danger[kinds & 0xff];
     king_danger[c] = d;
-    mg[c] -= d * d;
+    mg[c] += shelter - d * d;  // one store for both
+    if constexpr (traced) {
+        explanation.danger[c] = d;
+        explain_piece<true>(part_king_square, c, (int)k, -d * king_square_danger[c][k], 0);
+        explain_part<true>(part_king_attack, c, -d * byte_sum(per_cell), 0);
+        for (int i = 0; i < 8; i++)
+            explain_square<true>(part_king_attack, c, (int)k + ring_offsets[i], -d * (int)(per_cell >> 8 * i & 0xff),
+                                 0);
+        explain_part<true>(part_open_files, c, -d * open_files_near[c][f], 0);
+        explain_part<true>(part_attacker_kinds, c, -d * attack_kind_danger[kinds & 0xff], 0);
+    }
 }
 
 // middle game only: evaluate() calls it above the endgame material alone
 void eval_king_safety() {
-    king_of<0>();
-    king_of<1>();
+    king_of<0, false>();
+    king_of<1, false>();
+}
+
+void eval_king_safety_explained() {
+    king_of<0, true>();
+    king_of<1, true>();
 }

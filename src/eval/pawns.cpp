@@ -100,15 +100,28 @@ static inline uint64_t neighbours(uint64_t x, unsigned guard) {
 }
 static inline uint64_t with_neighbours(uint64_t x, unsigned guard) { return x | neighbours(x, guard); }
 
+// The squares of a set of pawns by file (bit 8 * file + rank).
+template <bool traced>
+static inline void explain_pawns(int part, int c, uint64_t by_file, int mg_add, int eg_add) {
+    for (; by_file; by_file &= by_file - 1) {
+        const int i = std::countr_zero(by_file);
+        explain_square<traced>(part, c, 16 * (i & 7) + (i >> 3), mg_add, eg_add);
+    }
+}
+
 // out of line: a cache miss is rare, and inlined it crowds the hit path's registers
+template <bool traced>
 [[gnu::noinline]] static void pawn_structure(pawn_entry& e, const pawn_value_table* const table[2]) {
     uint64_t by_rank[2], by_file[2];
     for (int c = 0; c < 2; c++) {
         uint64_t values = 0, ranks = 0, files = 0;
         for (ptrdiff_t s = next_list[0xb0 | piece_of(PAWN, c)]; s <= 127; s = next_list[s]) {
-            values += (*table[c])[c][s];
+            const uint64_t v = (*table[c])[c][s];
+            values += v;
             ranks |= rank_bit[s];
             files |= file_bit[s];
+            explain_piece<traced>(part_pawn_material, c, (int)s, 90, 100);
+            explain_piece<traced>(part_pawn_square, c, (int)s, (int32_t)(uint32_t)v - 90, (int32_t)(v >> 32) - 100);
         }
         e.mg[c] = (int32_t)(uint32_t)values;
         e.eg[c] = (int32_t)(values >> 32);
@@ -140,6 +153,8 @@ static inline uint64_t with_neighbours(uint64_t x, unsigned guard) { return x | 
         const int doubled = byte_sum(counts & at_least(counts, 2));
         e.mg[c] -= 4 * doubled;
         e.eg[c] -= 7 * doubled;
+        explain_part<traced>(part_doubled, c, -4 * doubled, -7 * doubled);
+        explain_pawns<traced>(part_doubled, c, by_file[c] & at_least(counts, 2), -4, -7);
     }
 
     // Unsupported: behind the rearmost pawns of both neighbouring files (for
@@ -157,6 +172,8 @@ static inline uint64_t with_neighbours(uint64_t x, unsigned guard) { return x | 
         const int n = byte_sum(bit_counts(unsupported[c]));
         e.mg[c] -= 7 * n;
         e.eg[c] -= 14 * n;
+        explain_part<traced>(part_unsupported, c, -7 * n, -14 * n);
+        explain_pawns<traced>(part_unsupported, c, unsupported[c], -7, -14);
         e.passed_count[c] = 0;
         for (uint64_t p = by_file[c] & ~blocked[c]; p && e.passed_count[c] < 16; p &= p - 1) {
             const int i = std::countr_zero(p);  // 8 * file + rank
@@ -174,12 +191,14 @@ static inline uint64_t with_neighbours(uint64_t x, unsigned guard) { return x | 
 
 // out of line: few positions have passed pawns, and inlined their loop
 // crowded the common path's registers
+template <bool traced>
 [[gnu::noinline]] static void add_passed_pawns(const pawn_entry& e) {
     for (int c = 0; c < 2; c++)
         for (int i = 0; i < e.passed_count[c]; i++) {
             const int v = passed_pawn_value(c, e.passed[c][i]);
             mg[c] += v / 2;
             eg[c] += v;
+            explain_piece<traced>(part_passed, c, e.passed[c][i], v / 2, v);
         }
 }
 
@@ -196,17 +215,12 @@ static constexpr const pawn_value_table* wing_tables[3][2] = {{&pawn_values_defa
                                                               {&pawn_values_ks, &pawn_values_qs},
                                                               {&pawn_values_qs, &pawn_values_ks}};
 
-void eval_pawns() {
-    ply_record& r = ply_info[ply];
-    const int wings = wings_of[king_square(0) & 7][king_square(1) & 7];
-    const uint64_t key = pawn_key ^ piece_keys[wings];  // row 0 of the keys belongs to no piece
+static inline int kings_wings() { return wings_of[king_square(0) & 7][king_square(1) & 7]; }
 
-    pawn_entry& e = pawn_cache[key % pawn_cache_size];
-    if (e.key != key) {
-        pawn_structure(e, wing_tables[wings]);
-        e.key = key;
-        pawn_cache_written = true;
-    }
+// The pawn term from its entry, however it was found.
+template <bool traced>
+static inline void pawn_term(const pawn_entry& e) {
+    ply_record& r = ply_info[ply];
     // the pawn term comes first: the pawns' entries are the whole of both
     // tables so far, and the file data and accumulators start from the entry
     // (each row is written whole, its off-board half cleared: one 16-byte store)
@@ -228,5 +242,26 @@ void eval_pawns() {
         eg[c] = e.eg[c];
         r.pawns[c] = e.pawns[c];
     }
-    if (e.passed_count[0] + e.passed_count[1] != 0) add_passed_pawns(e);
+    if (e.passed_count[0] + e.passed_count[1] != 0) add_passed_pawns<traced>(e);
+}
+
+void eval_pawns() {
+    const int wings = kings_wings();
+    const uint64_t key = pawn_key ^ piece_keys[wings];  // row 0 of the keys belongs to no piece
+
+    pawn_entry& e = pawn_cache[key % pawn_cache_size];
+    if (e.key != key) {
+        pawn_structure<false>(e, wing_tables[wings]);
+        e.key = key;
+        pawn_cache_written = true;
+    }
+    pawn_term<false>(e);
+}
+
+// Worked out afresh, so that every figure is seen as it is made; the cache
+// stays as it was.
+void eval_pawns_explained() {
+    pawn_entry e{};
+    pawn_structure<true>(e, wing_tables[kings_wings()]);
+    pawn_term<true>(e);
 }

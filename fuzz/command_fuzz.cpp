@@ -226,7 +226,7 @@ bool tame_line(std::string& line) {
 bool leaves_position(const std::string& word) {
     static const char* const words[] = {"uci",       "isready", "debug", "setoption", "ucinewgame", "go",    "stop",
                                         "ponderhit", "board",   "lists", "eval",      "hint",       "think", "perft",
-                                        "attacks",   "hung",    "moves", "evasions",  "captures",   "test"};
+                                        "attacks",   "hung",    "moves", "evasions",  "captures",   "test",  "explain"};
     for (const char* w : words)
         if (word_is(word, w)) return true;
     return false;

@@ -20,8 +20,9 @@ using Robustness = EngineSession;
 
 TEST_F(Robustness, EveryCommandThatNeedsAGameRefusesAnUnplayablePosition) {
     const char* const commands[] = {
-        "go depth 2", "go infinite", "go ponder", "think 1",  "hint",      "eval",      "perft 1", "perft 3", "attacks",
-        "hung",       "moves",       "evasions",  "captures", "move e1e2", "move a1a2", "e1e2",    "a1a2",    "moves",
+        "go depth 2", "go infinite", "go ponder", "think 1",         "hint",     "eval",      "perft 1",   "perft 3",
+        "attacks",    "hung",        "moves",     "evasions",        "captures", "move e1e2", "move a1a2", "e1e2",
+        "a1a2",       "moves",       "explain",   "explain squares",
     };
     for (const unplayable_case& c : unplayable_positions) {
         SCOPED_TRACE(c.what);
@@ -216,7 +217,7 @@ TEST_F(Robustness, OddFenTextIsReadListedCountedAndSearched) {
                           find_line(board, "side: ") + "\n",
                       c.state);
         }
-        for (const char* command : {"moves", "captures", "hung", "attacks", "evasions"}) {
+        for (const char* command : {"moves", "captures", "hung", "attacks", "evasions", "explain squares"}) {
             std::string said = e.ask(std::string(command) + "\n", 30000);
             ASSERT_EQ(said.find("[no readyok]"), std::string::npos) << command << ":\n" << said;
         }

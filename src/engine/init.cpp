@@ -12,7 +12,7 @@ void init_engine() {
 // reads the cleared records.
 void reset_engine() {
     reset_position_layer();
-    eval_state_clear();
+    reset_eval_layer();
     reset_search_layer();
     reset_options();
     uci_mode = 0;

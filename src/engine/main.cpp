@@ -6,7 +6,7 @@
 static void usage() {
     printf(
         "%s %s: a UCI chess engine. Start it from a chess GUI or a tournament runner as a UCI engine;\n"
-        "at a console, type uci, then position and go, or the diagnostic commands (board, eval,\n"
+        "at a console, type uci, then position and go, or the diagnostic commands (board, explain,\n"
         "moves, perft N, think N, bench, ...) and quit. man velmor lists them all.\n"
         "\n"
         "  velmor            the engine, reading commands from standard input\n"

@@ -38,9 +38,12 @@ inline constexpr int endgame_material = 2730;
 inline constexpr int full_material = 8460;
 
 int evaluate();
-// Attack tables and the pawn cache back to their start-up state.
-void eval_state_clear();
+// Every global of the layer back to its start-up value: the attack tables
+// and the pawn cache.
+void reset_eval_layer();
 void pawn_cache_clear();
+// evaluate()'s first step: attack_ptr at this ply's tables (the terms then
+// write everything they read).
 void eval_reset();
 void eval_pawns();
 void eval_pieces();

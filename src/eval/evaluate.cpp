@@ -12,7 +12,7 @@ int8_t file_pawns[2][10];
 int8_t back_pawn_rank[2][10];
 uint8_t open_files_near[2][8];
 
-void eval_state_clear() {
+void reset_eval_layer() {
     memset(attack_store, 0, sizeof attack_store);
     attack_point_at(0);
     pawn_cache_clear();

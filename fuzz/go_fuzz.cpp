@@ -71,9 +71,9 @@ bool is_command(const std::string& word) {
     return false;
 }
 
-// Reads every line waiting on standard input, as a search would.
+// Drops every line left waiting on standard input after a search.
 void drain_input() {
-    while (input_ready(0)) handle_search_input();
+    while (input_ready(0)) read_line(input_line, input_line_size);
 }
 
 [[noreturn]] void fail(const std::string& line, const char* what) {

@@ -566,3 +566,76 @@ TEST(Eval, AttackTablesOffBoardTargetsStayInOwnMargins) {
                 }
         }
 }
+
+// ---------------------------------------------------------------- remembered scores
+
+namespace {
+
+// Every position within two plies of fen, each visited with f at its ply.
+template <class F>
+void each_near_position(const char* fen, F f) {
+    set_position(fen);
+    f();
+    for (int m : legal_moves()) {
+        make_move(m);
+        f();
+        for (int n : legal_moves()) {
+            make_move(n);
+            f();
+            unmake_move(n);
+        }
+        unmake_move(m);
+    }
+}
+
+}  // namespace
+
+// The memory of quiescence scores against evaluate() itself: a position
+// remembered is recalled with its own score; a slot taken over by another
+// key answers that key alone, and a cleared memory answers none.
+TEST(Eval, ScoreMemoRecallsWhatEvaluateGives) {
+    for (const char* fen : bench_positions) {
+        SCOPED_TRACE(fen);
+        score_memo_clear();
+        int positions = 0;
+        each_near_position(fen, [&] {
+            int known = 0;
+            if (recall_score(hash_key, known)) {  // seen before at this key: a transposition
+                ASSERT_EQ(known, evaluate()) << position_fen();
+            }
+            remember_score(hash_key, evaluate());
+            ASSERT_TRUE(recall_score(hash_key, known)) << position_fen();
+            ASSERT_EQ(known, evaluate()) << position_fen();
+            positions++;
+        });
+        EXPECT_GT(positions, 20);
+        // the same walk again: whatever is still there is right
+        each_near_position(fen, [&] {
+            int known = 0;
+            if (recall_score(hash_key, known)) {
+                ASSERT_EQ(known, evaluate()) << position_fen();
+            }
+        });
+    }
+
+    const uint64_t key = 0x123456789abcdef0ull, same_slot = key + (uint64_t{1} << 40);
+    score_memo_clear();
+    int known = 0;
+    EXPECT_FALSE(recall_score(key, known));
+    for (uint64_t k : {uint64_t{0}, uint64_t{0xffff}, score_memo_mark})
+        EXPECT_FALSE(recall_score(k, known)) << "an empty slot answers no key: " << k;
+    remember_score(key, -1234);
+    ASSERT_TRUE(recall_score(key, known));
+    EXPECT_EQ(known, -1234);
+    EXPECT_FALSE(recall_score(same_slot, known));
+    EXPECT_FALSE(recall_score(key ^ (uint64_t{1} << 63), known));
+    remember_score(same_slot, 32767);
+    ASSERT_TRUE(recall_score(same_slot, known));
+    EXPECT_EQ(known, 32767);
+    EXPECT_FALSE(recall_score(key, known));
+    remember_score(key, 40000);  // no room for it: not kept, and the slot stays as it was
+    EXPECT_FALSE(recall_score(key, known));
+    EXPECT_TRUE(recall_score(same_slot, known));
+    score_memo_clear();
+    EXPECT_FALSE(recall_score(same_slot, known));
+}

@@ -52,6 +52,29 @@ void eval_development();
 int passed_pawn_value(int c, int s);
 int hung_value(int c);
 
+// ---- scores remembered at the quiescence horizon ----
+// A quiescence node that stands pat reads nothing of its evaluation but the
+// score: one whose position was evaluated there before, with a score that
+// reaches beta, returns it without building the tables again. The score is
+// the position's own (board, side to move and castling rights: what the key
+// holds), so an entry never goes stale within a search. An entry holds the
+// key's bits 17-63, a set bit 16 (an empty slot, 0, answers no key) and the
+// score in 16 bits, in the slot of the key's low bits: 61 bits of the key are
+// compared. Its plain version is evaluate() itself (tests/eval_test.cpp).
+inline constexpr int score_memo_size = 16384;
+inline constexpr uint64_t score_memo_mark = uint64_t{1} << 16;
+extern uint64_t score_memo[score_memo_size];
+void score_memo_clear();
+inline uint64_t& score_memo_slot(uint64_t key) { return score_memo[key & (score_memo_size - 1)]; }
+inline bool recall_score(uint64_t key, int& score) {
+    const uint64_t e = score_memo_slot(key);
+    score = (int16_t)(uint16_t)e;
+    return ((e ^ (key | score_memo_mark)) >> 16) == 0;
+}
+inline void remember_score(uint64_t key, int score) {
+    if (score == (int16_t)score) score_memo_slot(key) = (key & ~uint64_t{0xffff}) | score_memo_mark | (uint16_t)score;
+}
+
 // ---- the evaluation explained (the explain command) ----
 // The terms are instantiated twice: the search's, and a traced one that also
 // writes every figure it adds into `explanation`, by part, colour and phase,

@@ -11,11 +11,15 @@ eval_explanation explanation;
 int8_t file_pawns[2][10];
 int8_t back_pawn_rank[2][10];
 uint8_t open_files_near[2][8];
+uint64_t score_memo[score_memo_size];
+
+void score_memo_clear() { memset(score_memo, 0, sizeof score_memo); }
 
 void reset_eval_layer() {
     memset(attack_store, 0, sizeof attack_store);
     attack_point_at(0);
     pawn_cache_clear();
+    score_memo_clear();
 }
 
 // Nothing else is reset: eval_pawns, which comes first, writes the attack

@@ -16,7 +16,11 @@ static inline int quiesce_node(int alpha, int beta) {
     if (ply > max_search_ply) return evaluate();
     if (!repetition_tested && is_repetition()) return 0;
 
+    // standing pat on a score evaluated here before needs none of its tables
+    int known;
+    if (recall_score(hash_key, known) && known >= beta) return known;
     const int stand_pat = evaluate();
+    remember_score(hash_key, stand_pat);
     if (stand_pat >= beta) return stand_pat;
     if (!move_room_ok()) return stand_pat;  // no room left in the move buffer: a leaf
     return quiesce_moves(alpha, beta, stand_pat);

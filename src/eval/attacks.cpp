@@ -11,16 +11,15 @@
 // non-pawn attack (direct attacks only: a ray stops at its first piece).
 
 // an attack byte holds the attacker kinds as flags and their count below them;
-// a ray enters it through its kind's table: one load instead of the or and add
-using entry_table = std::array<uint8_t, 256>;
-static constexpr entry_table entries_of(int flag) {
-    entry_table t{};
-    for (int b = 0; b < 256; b++) t[b] = (uint8_t)((b | flag) + 1);
-    return t;
+// a ray enters a cell as two changes in place, the or and the add (the empty
+// asm between them keeps the compiler from joining them into a load, two
+// operations and a store: one instruction more a cell)
+template <int flag>
+static inline void enter(uint8_t* cell) {
+    *cell |= (uint8_t)flag;
+    asm("" : "+m"(*cell));
+    *cell += 1;
 }
-static constexpr entry_table minor_entry = entries_of(atk_minor), rook_entry = entries_of(atk_rook),
-                             queen_entry = entries_of(atk_queen);
-static inline void enter(uint8_t* cell, const uint8_t* kind) { *cell = kind[*cell]; }
 
 // The same entry on the cells of the eight bytes at from + at picked by
 // `lanes` (0xff bytes), added byte by byte so that no cell carries into the
@@ -61,18 +60,18 @@ static inline void enter_king(uint8_t* table, ptrdiff_t k) {
 // Enters a kind along one ray and returns the stopping cell's place in the
 // table; the board and the table are walked by one pointer, the board's
 // cell at gap (board - table) from the table's.
-template <int d>
-static inline const uint8_t* walk_ray(uint8_t* table, ptrdiff_t gap, ptrdiff_t s, const uint8_t* kind) {
+template <int d, int flag>
+static inline const uint8_t* walk_ray(uint8_t* table, ptrdiff_t gap, ptrdiff_t s) {
     uint8_t* a = table + s + d;
-    for (; a[gap] == empty; a += d) enter(a, kind);
-    enter(a, kind);
+    for (; a[gap] == empty; a += d) enter<flag>(a);
+    enter<flag>(a);
     return a;
 }
 
 // The stopping cell's offset from the piece, d times the cells entered.
-template <int d>
-static inline ptrdiff_t ray_reach(uint8_t* table, ptrdiff_t gap, ptrdiff_t s, const uint8_t* kind) {
-    return walk_ray<d>(table, gap, s, kind) - (table + s);
+template <int d, int flag>
+static inline ptrdiff_t ray_reach(uint8_t* table, ptrdiff_t gap, ptrdiff_t s) {
+    return walk_ray<d, flag>(table, gap, s) - (table + s);
 }
 
 // The rays in the order of bishop_dirs, rook_dirs and queen_dirs; the result
@@ -84,19 +83,19 @@ static inline ptrdiff_t ray_reach(uint8_t* table, ptrdiff_t gap, ptrdiff_t s, co
 // once: the walks skip the two (one for a rook) of a piece on the colour's own
 // first rank (below it for white, above for black), their reach one step.
 // (sequenced: with eight or more attackers the order of entries shows)
-template <int c>
-static inline ptrdiff_t walk_bishop_rays(uint8_t* table, ptrdiff_t gap, ptrdiff_t s, const uint8_t* kind) {
+template <int c, int flag>
+static inline ptrdiff_t walk_bishop_rays(uint8_t* table, ptrdiff_t gap, ptrdiff_t s) {
     constexpr int up_left = bishop_dirs[0], up_right = bishop_dirs[1];  // 15 and 17; the other two their negatives
     static_assert(bishop_dirs[2] == -up_left && bishop_dirs[3] == -up_right);
     const bool home = on_first_rank<c>(s);
     ptrdiff_t up = up_left + up_right, down = -up_left - up_right;  // the reaches up the board and down, summed
     if (c == 0 || !home) {
-        up = ray_reach<up_left>(table, gap, s, kind);
-        up += ray_reach<up_right>(table, gap, s, kind);
+        up = ray_reach<up_left, flag>(table, gap, s);
+        up += ray_reach<up_right, flag>(table, gap, s);
     }
     if (c == 1 || !home) {
-        down = ray_reach<-up_left>(table, gap, s, kind);
-        down += ray_reach<-up_right>(table, gap, s, kind);
+        down = ray_reach<-up_left, flag>(table, gap, s);
+        down += ray_reach<-up_right, flag>(table, gap, s);
     }
     // a steps along the line by 15 and b along that by 17 cover
     // 16 (a + b) + b - a, and each of a and b is 2..9: rounded, a + b; the
@@ -111,15 +110,15 @@ static inline ptrdiff_t walk_bishop_rays(uint8_t* table, ptrdiff_t gap, ptrdiff_
     return (up - down + 8 - stopping_steps) >> 4;
 }
 // Files are counted by steps of 1, ranks by steps of 16.
-template <int c>
-static inline ptrdiff_t walk_rook_rays(uint8_t* table, ptrdiff_t gap, ptrdiff_t s, const uint8_t* kind) {
+template <int c, int flag>
+static inline ptrdiff_t walk_rook_rays(uint8_t* table, ptrdiff_t gap, ptrdiff_t s) {
     constexpr int west = rook_dirs[0], east = rook_dirs[1], north = rook_dirs[2], south = rook_dirs[3];
     static_assert(west == -1 && east == 1 && north == 16 && south == -16);
     const bool home = on_first_rank<c>(s);
-    const ptrdiff_t left = ray_reach<west>(table, gap, s, kind);
-    const ptrdiff_t right = ray_reach<east>(table, gap, s, kind);
-    const ptrdiff_t up = c == 1 && home ? north : ray_reach<north>(table, gap, s, kind);
-    const ptrdiff_t down = c == 0 && home ? south : ray_reach<south>(table, gap, s, kind);
+    const ptrdiff_t left = ray_reach<west, flag>(table, gap, s);
+    const ptrdiff_t right = ray_reach<east, flag>(table, gap, s);
+    const ptrdiff_t up = c == 1 && home ? north : ray_reach<north, flag>(table, gap, s);
+    const ptrdiff_t down = c == 0 && home ? south : ray_reach<south, flag>(table, gap, s);
     return (right - left) - 4 + ((up - down) >> 4);
 }
 // a queen walks its rook rays and then its bishop rays, in queen_dirs' order
@@ -153,7 +152,7 @@ template <int c, bool traced>
     r.knights[c] = knights;
     for (ptrdiff_t s = next_list[base | BISHOP]; s <= 127; s = next_list[s]) {
         bishops++;
-        const ptrdiff_t mob = walk_bishop_rays<c>(table, gap, s, minor_entry.data());
+        const ptrdiff_t mob = walk_bishop_rays<c, atk_minor>(table, gap, s);
         both += 330 + bishop_pst[c][s] + bishop_mob[mob];
         explain_piece<traced>(part_material, c, (int)s, 330, 330);
         explain_piece<traced>(part_piece_square, c, (int)s, bishop_pst[c][s], bishop_pst[c][s]);
@@ -182,7 +181,7 @@ template <int c, bool traced>
             const int open = file_pawns[e][f] == 0 ? 15 : 5;
             explain_piece<traced>(part_rook_files, c, (int)s, open, open);
         }
-        const ptrdiff_t mob = walk_rook_rays<c>(table, gap, s, rook_entry.data());
+        const ptrdiff_t mob = walk_rook_rays<c, atk_rook>(table, gap, s);
         both += rook_mob[mob];
         explain_piece<traced>(part_mobility, c, (int)s, rook_mob[mob], rook_mob[mob]);
     }
@@ -194,8 +193,8 @@ template <int c, bool traced>
         both += 1050 + queen_pst[c][s];
         explain_piece<traced>(part_material, c, (int)s, 1050, 1050);
         explain_piece<traced>(part_piece_square, c, (int)s, queen_pst[c][s], queen_pst[c][s]);
-        walk_rook_rays<c>(table, gap, s, queen_entry.data());
-        walk_bishop_rays<c>(table, gap, s, queen_entry.data());
+        walk_rook_rays<c, atk_queen>(table, gap, s);
+        walk_bishop_rays<c, atk_queen>(table, gap, s);
     }
 
     const ptrdiff_t k = king_square(c);

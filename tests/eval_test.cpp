@@ -639,3 +639,57 @@ TEST(Eval, ScoreMemoRecallsWhatEvaluateGives) {
     score_memo_clear();
     EXPECT_FALSE(recall_score(same_slot, known));
 }
+
+// ---------------------------------------------------------------- after a null move
+
+namespace {
+
+// What the search reads of an evaluation at the current ply.
+struct evaluation_image {
+    int score;
+    int counts[2][6];  // pawns, knights, bishops, rooks, queens, pieces
+    uint8_t attacks[2][128];
+    int mg[2], eg[2], danger[2], hung[2];
+    int8_t file_pawns[2][10];
+    uint8_t open_files[2][8];
+    bool operator==(const evaluation_image&) const = default;
+};
+
+evaluation_image image_of(int score) {
+    evaluation_image e{};
+    e.score = score;
+    const ply_record& r = ply_info[ply];
+    for (int c = 0; c < 2; c++) {
+        const int counts[6] = {r.pawns[c], r.knights[c], r.bishops[c], r.rooks[c], r.queens[c], r.pieces[c]};
+        for (int k = 0; k < 6; k++) e.counts[c][k] = counts[k];
+        for (int s = 0; s < 128; s++) e.attacks[c][s] = square_is_ok(s) ? attack_ptr[c][s] : 0;
+        e.mg[c] = mg[c];
+        e.eg[c] = eg[c];
+        e.danger[c] = king_danger[c];
+        e.hung[c] = hung_value(c);
+        memcpy(e.file_pawns[c], file_pawns[c], sizeof file_pawns[c]);
+        memcpy(e.open_files[c], open_files_near[c], sizeof open_files_near[c]);
+    }
+    return e;
+}
+
+}  // namespace
+
+// The copy a null move's evaluation makes against evaluate() itself, at every
+// position two plies from each bench position (in check or not: the
+// evaluation does not ask).
+TEST(Eval, AfterNullMoveSameAsEvaluate) {
+    for (const char* fen : bench_positions) {
+        SCOPED_TRACE(fen);
+        each_near_position(fen, [&] {
+            evaluate();
+            make_null_move();
+            EXPECT_TRUE(reached_by_null_move());
+            const evaluation_image copied = image_of(evaluate_after_null());
+            const evaluation_image fresh = image_of(evaluate());
+            EXPECT_TRUE(copied == fresh) << position_fen() << ": score " << copied.score << " against " << fresh.score;
+            unmake_null_move();
+            attack_point_at(ply);
+        });
+    }
+}

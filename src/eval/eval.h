@@ -38,6 +38,10 @@ inline constexpr int endgame_material = 2730;
 inline constexpr int full_material = 8460;
 
 int evaluate();
+// evaluate() of a position reached by a null move from the one evaluated at
+// the ply before: the same board, so the same tables, counters, accumulators
+// and file data, and the score for the other side to move.
+int evaluate_after_null();
 // Every global of the layer back to its start-up value: the attack tables
 // and the pawn cache.
 void reset_eval_layer();

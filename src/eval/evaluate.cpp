@@ -74,12 +74,37 @@ static inline int evaluate_as() {
         explanation.drawn = drawn;
     }
     if (drawn) score = 0;
-    return side == 1 ? -score : score;
+    const int eval = side == 1 ? -score : score;
+    ply_info[ply].eval = eval;
+    return eval;
 }
 
 // Out of line, as the search has always called it: a wrapper of its template,
 // it was inlined into the search, which then spent more instructions per node.
 [[gnu::noinline]] int evaluate() { return evaluate_as<false>(); }
+
+// Nothing of the evaluation reads what a null move changes but the side to
+// move: not the e.p. square, not the move counts, and the material figure is
+// carried over. The tables are copied whole rows (the holes come along; no
+// reader takes them unmasked), the accumulators and file data are still the
+// ones that evaluation left. Against evaluate(): tests/eval_test.cpp.
+int evaluate_after_null() {
+    const int before = ply - 1;
+    for (int c = 0; c < 2; c++)
+        memcpy(&attack_store[ply][c][attack_margin], &attack_store[before][c][attack_margin], 128);
+    attack_point_at(ply);
+    ply_record& r = ply_info[ply];
+    const ply_record& p = ply_info[before];
+    for (int c = 0; c < 2; c++) {
+        r.pawns[c] = p.pawns[c];
+        r.knights[c] = p.knights[c];
+        r.bishops[c] = p.bishops[c];
+        r.rooks[c] = p.rooks[c];
+        r.queens[c] = p.queens[c];
+        r.pieces[c] = p.pieces[c];
+    }
+    return r.eval = -p.eval;
+}
 
 int evaluate_explained() {
     explanation = {};

@@ -172,6 +172,7 @@ struct alignas(128) ply_record {
     int32_t moves_last;   // last live entry, kept by move ordering
     int32_t pick_bound;   // no live entry scores more: the last pick's score, or the scorer's best
     int32_t captured;     // board value on the captured square; empty if none; 0 for null
+    int32_t eval;         // what the last evaluation at this ply returned
     game_state saved;     // before the move made from this ply
 };
 static_assert(sizeof(ply_record) == 128);
@@ -187,6 +188,9 @@ extern std::array<move_entry, move_list_size + move_list_slack> move_list;
 extern std::array<history_entry, game_history_size> game_history;
 
 inline bool move_room_ok() { return ply_info[ply].moves_start <= move_list_size; }
+// The move that led to this ply was a null move (in a search, where every
+// ply above 0 is reached by a move made).
+inline bool reached_by_null_move() { return ply > 0 && ply_info[ply - 1].captured == 0; }
 
 // ---- keys ----
 extern const uint64_t side_key;

@@ -6,8 +6,9 @@
 // that return before it save no registers for it.
 [[gnu::noinline]] static int quiesce_moves(int alpha, int beta, int stand_pat);
 
-// The search's horizon has tested this position for a repetition already.
-template <bool repetition_tested>
+// The search's horizon has tested this position for a repetition already,
+// and tells a position reached by a null move, which evaluates as a copy.
+template <bool repetition_tested, bool after_null = false>
 static inline int quiesce_node(int alpha, int beta) {
     poll_when_due();
     if (stop_search) return 0;
@@ -16,11 +17,16 @@ static inline int quiesce_node(int alpha, int beta) {
     if (ply > max_search_ply) return evaluate();
     if (!repetition_tested && is_repetition()) return 0;
 
-    // standing pat on a score evaluated here before needs none of its tables
-    int known;
-    if (recall_score(hash_key, known) && known >= beta) return known;
-    const int stand_pat = evaluate();
-    remember_score(hash_key, stand_pat);
+    int stand_pat;
+    if constexpr (after_null) {
+        stand_pat = evaluate_after_null();
+    } else {
+        // standing pat on a score evaluated here before needs none of its tables
+        int known;
+        if (recall_score(hash_key, known) && known >= beta) return known;
+        stand_pat = evaluate();
+        remember_score(hash_key, stand_pat);
+    }
     if (stand_pat >= beta) return stand_pat;
     if (!move_room_ok()) return stand_pat;  // no room left in the move buffer: a leaf
     return quiesce_moves(alpha, beta, stand_pat);
@@ -59,3 +65,4 @@ static int quiesce_moves(int alpha, int beta, int stand_pat) {
 
 int quiesce(int alpha, int beta) { return quiesce_node<false>(alpha, beta); }
 int quiesce_at_horizon(int alpha, int beta) { return quiesce_node<true>(alpha, beta); }
+int quiesce_after_null(int alpha, int beta) { return quiesce_node<true, true>(alpha, beta); }

@@ -149,8 +149,10 @@ int search(int depth, int alpha, int beta, int null_ok) {
     pv_length[ply] = ply;
     if (is_repetition()) return 0;
 
-    // the horizon
-    if (depth < one_ply || ply > max_search_ply) return quiesce_at_horizon(alpha, beta);
+    // the horizon (a null move leaves the board it evaluated)
+    const bool after_null = reached_by_null_move();
+    if (depth < one_ply || ply > max_search_ply)
+        return after_null ? quiesce_after_null(alpha, beta) : quiesce_at_horizon(alpha, beta);
     nodes++;
 
     int hash_move = 0;
@@ -163,7 +165,7 @@ int search(int depth, int alpha, int beta, int null_ok) {
 
     // the static evaluation, which also builds this ply's attack tables
     const bool pv_node = beta - alpha > 1;
-    const int static_eval = evaluate();
+    const int static_eval = after_null ? evaluate_after_null() : evaluate();
     const bool in_check_now = attack_ptr[xside][king_square(side)] != 0;
     if (!move_room_ok()) return static_eval;  // no room left in the move buffer: a leaf
     ply_record& r = ply_info[ply];

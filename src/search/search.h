@@ -182,6 +182,8 @@ extern search_counters counters;
 int quiesce(int alpha, int beta);
 // quiesce() for a position the search has found no repetition in.
 int quiesce_at_horizon(int alpha, int beta);
+// quiesce_at_horizon() for a position reached by a null move.
+int quiesce_after_null(int alpha, int beta);
 int search(int depth, int alpha, int beta, int null_ok);
 
 // ---- iterative deepening and the principal variation ----

@@ -65,7 +65,7 @@ int hung_value(int c);
 // key's bits 17-63, a set bit 16 (an empty slot, 0, answers no key) and the
 // score in 16 bits, in the slot of the key's low bits: 61 bits of the key are
 // compared. Its plain version is evaluate() itself (tests/eval_test.cpp).
-inline constexpr int score_memo_size = 16384;
+inline constexpr int score_memo_size = 65536;
 inline constexpr uint64_t score_memo_mark = uint64_t{1} << 16;
 extern uint64_t score_memo[score_memo_size];
 void score_memo_clear();

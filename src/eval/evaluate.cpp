@@ -13,7 +13,13 @@ int8_t back_pawn_rank[2][10];
 uint8_t open_files_near[2][8];
 uint64_t score_memo[score_memo_size];
 
-void score_memo_clear() { memset(score_memo, 0, sizeof score_memo); }
+// Static storage starts cleared: the first clear (at start-up, before any
+// search) touches no page.
+void score_memo_clear() {
+    static bool started = false;
+    if (started) memset(score_memo, 0, sizeof score_memo);
+    started = true;
+}
 
 void reset_eval_layer() {
     memset(attack_store, 0, sizeof attack_store);

@@ -636,8 +636,13 @@ TEST(Eval, ScoreMemoRecallsWhatEvaluateGives) {
     remember_score(key, 40000);  // no room for it: not kept, and the slot stays as it was
     EXPECT_FALSE(recall_score(key, known));
     EXPECT_TRUE(recall_score(same_slot, known));
-    score_memo_clear();
+    forget_scores();  // a new search: what the last one remembered answers no key
     EXPECT_FALSE(recall_score(same_slot, known));
+    remember_score(key, 77);
+    ASSERT_TRUE(recall_score(key, known));
+    EXPECT_EQ(known, 77);
+    score_memo_clear();
+    EXPECT_FALSE(recall_score(key, known));
 }
 
 // ---------------------------------------------------------------- after a null move

@@ -61,22 +61,29 @@ int hung_value(int c);
 // score: one whose position was evaluated there before, with a score that
 // reaches beta, returns it without building the tables again. The score is
 // the position's own (board, side to move and castling rights: what the key
-// holds), so an entry never goes stale within a search. An entry holds the
-// key's bits 17-63, a set bit 16 (an empty slot, 0, answers no key) and the
-// score in 16 bits, in the slot of the key's low bits: 61 bits of the key are
-// compared. Its plain version is evaluate() itself (tests/eval_test.cpp).
+// holds), so an entry never goes stale within a search. An entry holds bits
+// 17-63 of the key mixed with the search's salt, a set bit 16 (an empty slot,
+// 0, answers no key) and the score in 16 bits, in the slot of the key's low
+// bits: 61 bits of the key are compared. Each search has a salt of its own,
+// so that the entries of earlier ones answer none of its keys (a refused FEN
+// leaves a key of 0, and two searches may then give one key to two
+// positions) without a clearing. Its plain version is evaluate() itself
+// (tests/eval_test.cpp).
 inline constexpr int score_memo_size = 65536;
 inline constexpr uint64_t score_memo_mark = uint64_t{1} << 16;
 extern uint64_t score_memo[score_memo_size];
-void score_memo_clear();
+extern uint64_t score_memo_salt;
+void score_memo_clear();  // every slot emptied and the salt back to 0
+inline void forget_scores() { score_memo_salt += 0x9e3779b97f4a7c15ull; }
 inline uint64_t& score_memo_slot(uint64_t key) { return score_memo[key & (score_memo_size - 1)]; }
 inline bool recall_score(uint64_t key, int& score) {
     const uint64_t e = score_memo_slot(key);
     score = (int16_t)(uint16_t)e;
-    return ((e ^ (key | score_memo_mark)) >> 16) == 0;
+    return ((e ^ ((key ^ score_memo_salt) | score_memo_mark)) >> 16) == 0;
 }
 inline void remember_score(uint64_t key, int score) {
-    if (score == (int16_t)score) score_memo_slot(key) = (key & ~uint64_t{0xffff}) | score_memo_mark | (uint16_t)score;
+    if (score == (int16_t)score)
+        score_memo_slot(key) = ((key ^ score_memo_salt) & ~uint64_t{0xffff}) | score_memo_mark | (uint16_t)score;
 }
 
 // ---- the evaluation explained (the explain command) ----

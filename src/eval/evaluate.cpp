@@ -12,6 +12,7 @@ int8_t file_pawns[2][10];
 int8_t back_pawn_rank[2][10];
 uint8_t open_files_near[2][8];
 uint64_t score_memo[score_memo_size];
+uint64_t score_memo_salt;
 
 // Static storage starts cleared: the first clear (at start-up, before any
 // search) touches no page.
@@ -19,6 +20,7 @@ void score_memo_clear() {
     static bool started = false;
     if (started) memset(score_memo, 0, sizeof score_memo);
     started = true;
+    score_memo_salt = 0;
 }
 
 void reset_eval_layer() {

@@ -25,7 +25,7 @@ void reset_search() {
     max_hist = 0;
     ply = 0;
     hash_next_age();
-    score_memo_clear();  // keys name positions within one search (a refused FEN leaves a key of 0)
+    forget_scores();
     counters = {};
     ply_info[0].material = compute_material();
     memset(pv, 0, sizeof pv);

@@ -1,10 +1,8 @@
 // The search in-process: transposition table, move ordering, time
 // allocation and polling, the printed lines, the node procedure's edge
 // cases and the iterative deepening loop.
-#include <algorithm>
 #include <climits>
 #include <cstring>
-#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -350,27 +348,6 @@ INSTANTIATE_TEST_SUITE_P(
                     order_case{"CaptureListEnPassant", captures, "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", nullptr,
                                nullptr, nullptr, nullptr, 99900}),
     [](const testing::TestParamInfo<order_case>& i) { return std::string(i.param.name); });
-
-// The history's division as a multiply against the division itself: the
-// edges of every divisor (0, 1 and 2^32 - 1 divided, multiples and their
-// neighbours), and seeded random pairs; a divisor of 1 divides 0 alone.
-TEST(Ordering, QuotientByFactorIsTheDivision) {
-    std::vector<uint32_t> divisors = {2,           3,           5,           7,           10,         100,   255,
-                                      256,         257,         641,         65535,       65536,      65537, 1000003,
-                                      0x7fffffffu, 0x80000000u, 0x80000001u, 0xfffffffeu, 0xffffffffu};
-    std::mt19937 rng(20270104);
-    for (int i = 0; i < 200; i++) divisors.push_back(std::max<uint32_t>(2, rng() >> (rng() % 32)));
-    for (uint32_t d : divisors) {
-        const uint64_t factor = quotient_factor(d);
-        std::vector<uint32_t> dividends = {0, 1, 0xffffffffu, 0xfffffffeu};
-        for (uint64_t k : {uint64_t{1}, uint64_t{2}, uint64_t{3}, uint64_t{255}, uint64_t{0xffffffffu} / d})
-            for (int64_t off : {-1, 0, 1})
-                if (k * d + off <= 0xffffffffu) dividends.push_back((uint32_t)(k * d + off));
-        for (int i = 0; i < 200; i++) dividends.push_back(rng());
-        for (uint32_t n : dividends) ASSERT_EQ(quotient(n, factor), n / d) << n << " / " << d;
-    }
-    EXPECT_EQ(quotient(0, quotient_factor(1)), 0u);
-}
 
 TEST_F(Search, HistoryScoresByTheMoverAndTheLargestCounter) {
     set_position("4k3/8/8/8/8/8/8/R3K3 b - - 0 1");

@@ -16,10 +16,9 @@ int score_moves(int hash_move) {
     int best = -1, best_score = -1;
     // read once, before the scores are written (docs/design.md, "Reads before stores")
     const int mate_killer = r.mate_killer, killer1 = r.killer1, killer2 = r.killer2;
-    // every counter is at most max_hist: a scale of 1 divides 0 alone
-    const uint64_t history_scale = quotient_factor(max_hist + 1u);
+    const uint32_t history_scale = max_hist + 1u;
     const uint32_t* const side_history = &history[side][0][0];
-    auto history_score = [&](int m) { return (int32_t)quotient(side_history[history_index(m)] * 256u, history_scale); };
+    auto history_score = [&](int m) { return (int32_t)(side_history[history_index(m)] * 256u / history_scale); };
     // A quiet move is compared with the hash move and the killers only when
     // one of them goes to a square with the same low six bits.
     const uint64_t special_to = 1ull << (hash_move & 63) | 1ull << (mate_killer & 63) | 1ull << (killer1 & 63) |

@@ -146,15 +146,6 @@ int hash_stored_move();
 void hash_store(int depth, int score, int bound, int move);
 
 // ---- move ordering ----
-// n / d for a 32-bit n, by a divisor that stays fixed over a loop, as one
-// multiply: the high half of n times 2^64 / d rounded up, exact for every n
-// when d is 2 or more (Lemire, Kaser and Kurz, 2019). A d of 1 wraps the
-// factor to 0, right for n = 0 alone: a history scale of 1 divides only
-// counters of 0. Against the division: tests/search_test.cpp.
-inline constexpr uint64_t quotient_factor(uint32_t d) { return UINT64_MAX / d + 1; }
-inline constexpr uint32_t quotient(uint32_t n, uint64_t factor) {
-    return (uint32_t)(((unsigned __int128)factor * n) >> 64);
-}
 extern uint32_t history[2][128][128];
 extern uint32_t max_hist;
 // The scorers return the entry the first pick hands out, or -1 for none,

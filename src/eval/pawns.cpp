@@ -43,7 +43,7 @@ struct pawn_entry {
     uint8_t passed_count[2];
     uint8_t passed[2][16];
 };
-static constexpr int pawn_cache_size = 2048;
+static constexpr int pawn_cache_size = 4096;
 static pawn_entry pawn_cache[pawn_cache_size];
 static bool pawn_cache_written;  // an entry was written since the last clear
 

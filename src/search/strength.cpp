@@ -26,8 +26,10 @@ static_assert(level_steps[sizeof level_steps / sizeof level_steps[0] - 1].elo ==
 static_assert(sizeof level_steps / sizeof level_steps[0] == (max_level_elo - min_level_elo) / 100 + 1);
 
 inline constexpr int level_lines = 3;
-// Against a lone king every level plays its best line on enough nodes to mate.
-inline constexpr int mating_nodes = 3000;
+// Against a lone king every level plays its best line on enough nodes to mate
+// within fifty moves: on 3000 the rook often failed against Stockfish's
+// defence; 50000 take a few milliseconds a move (make level-mate).
+inline constexpr int mating_nodes = 50000;
 
 static bool lone_enemy_king() {
     for (int s = 0; s < 128; s++)

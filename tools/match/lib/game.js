@@ -107,10 +107,12 @@ function clockAfter(tc, leftMs, usedMs, movesMade) {
 // before it, the increment, movestogo, the time used and the nodes searched.
 // Never throws for an engine's misbehaviour.
 async function playGame({ sides, opening, mode }) {
-  const chess = new Chess();
+  // An opening is a line of moves from the start, or a position (opening.fen).
+  const chess = opening.fen ? new Chess(opening.fen) : new Chess();
+  const start = opening.fen ? `position fen ${opening.fen}` : 'position startpos';
   const moves = []; // every move in UCI, opening included
   const played = []; // { san, comment }
-  for (const mv of opening.uci) {
+  for (const mv of opening.uci || []) {
     const r = chess.move({ from: mv.slice(0, 2), to: mv.slice(2, 4), promotion: mv[4] });
     moves.push(mv);
     played.push({ san: r.san, comment: 'book' });
@@ -158,7 +160,7 @@ async function playGame({ sides, opening, mode }) {
     }
     const side = chess.turn();
     const { engine } = sides[side];
-    const positionCmd = 'position startpos' + (moves.length ? ' moves ' + moves.join(' ') : '');
+    const positionCmd = start + (moves.length ? ' moves ' + moves.join(' ') : '');
     let goCmd;
     let deadline;
     let mtg = 0;

@@ -4,6 +4,7 @@
 #   make studio              build the engine, install the npm packages, serve the page
 #                            on 127.0.0.1:8080 (PORT=... and HOST=... to change)
 #   make test-studio         unit tests, then the browser tests (headless chromium)
+#   make test-studio-node18  the same on Debian 12's node 18 (tools/node18.sh unpacks it)
 #
 # The browser tests write their screenshots (analysis.png, review.png) to the
 # folder $(STUDIO_SCREENSHOTS) when it is set (relative to studio/);
@@ -15,14 +16,14 @@ PORT ?= 8080
 STUDIO_HOST := $(if $(filter command line,$(origin HOST)),$(HOST),127.0.0.1)
 STUDIO_SCREENSHOTS ?=
 
-.PHONY: studio test-studio studio-deps studio-tools studio-browser
+.PHONY: studio test-studio test-studio-node18 studio-deps studio-tools studio-browser
 
-# node and npm come from Debian; install them only when missing, and only where
-# we may (match_install, from tools/match/match.mk).
+# node and npm come from Debian (Debian 12's node is 18); install them only when
+# missing, and only where we may (match_install, from tools/match/match.mk).
 studio-tools:
 	@$(call match_install,studio,node:nodejs npm:npm)
-	@node -e 'process.exit(Number(process.versions.node.split(".")[0]) < 20 ? 1 : 0)' \
-	  || { echo "studio: needs node 20 or newer, found $$(node --version)" >&2; exit 1; }
+	@node -e 'process.exit(Number(process.versions.node.split(".")[0]) < 18 ? 1 : 0)' \
+	  || { echo "studio: needs node 18 or newer, found $$(node --version)" >&2; exit 1; }
 
 # npm ci only when the lock file changed since the last install.
 $(STUDIO_DIR)/node_modules/.installed: $(STUDIO_DIR)/package-lock.json | studio-tools
@@ -45,3 +46,10 @@ studio: engine studio-deps ## Velmor Studio: play, analyse and review with the e
 test-studio: engine studio-deps studio-browser ## the studio's unit tests and its browser tests (headless chromium)
 	cd $(STUDIO_DIR) && node --test test/unit/*.test.js
 	cd $(STUDIO_DIR) && STUDIO_SCREENSHOTS=$(STUDIO_SCREENSHOTS) node --test test/e2e/*.test.js
+
+# The oldest node the studio supports: the same packages (none is built for a
+# node version), run by Debian 12's node 18 unpacked from its .debs.
+STUDIO_NODE18 := bash $(CURDIR)/tools/node18.sh
+test-studio-node18: engine studio-deps studio-browser ## the same tests on Debian 12's node 18, unpacked into build/node18
+	cd $(STUDIO_DIR) && $(STUDIO_NODE18) --test test/unit/*.test.js
+	cd $(STUDIO_DIR) && $(STUDIO_NODE18) --test test/e2e/*.test.js

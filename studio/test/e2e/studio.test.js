@@ -38,9 +38,10 @@ if (!chromiumPath) {
 }
 const { chromium } = require('playwright-core');
 
-let context;
+let browser;
+let desktop; // a window of 1280 x 800
+let phone; // a phone's screen, 390 x 844, touch
 let servers = [];
-let profileDir;
 
 function listen(options) {
   return new Promise((resolve) => {
@@ -58,25 +59,19 @@ before(async () => {
   assert.ok(fs.existsSync(ENGINE), `no engine at ${ENGINE}: run make release`);
   url = await listen({ enginePath: ENGINE });
   missingUrl = await listen({ enginePath: path.join(os.tmpdir(), 'no-such-dir', 'velmor') });
-  profileDir = fs.mkdtempSync(path.join(os.tmpdir(), 'studio-chromium-'));
-  context = await chromium.launchPersistentContext(profileDir, {
-    executablePath: chromiumPath,
-    headless: true,
-    args: CHROMIUM_FLAGS,
-    viewport: { width: 1360, height: 900 },
-    timeout: 30000,
-  });
-  context.setDefaultTimeout(WAIT);
+  browser = await chromium.launch({ executablePath: chromiumPath, headless: true, args: CHROMIUM_FLAGS, timeout: 30000 });
+  desktop = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  phone = await browser.newContext({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true });
+  for (const c of [desktop, phone]) c.setDefaultTimeout(WAIT);
 });
 
 after(async () => {
-  if (context) await context.close();
+  if (browser) await browser.close();
   for (const s of servers) {
     for (const session of s.sessions) session.close();
     s.server.closeAllConnections();
     s.server.close();
   }
-  if (profileDir) fs.rmSync(profileDir, { recursive: true, force: true });
 });
 
 function alive(pid) {
@@ -98,7 +93,7 @@ async function until(what, fn, ms = WAIT) {
   }
 }
 
-async function openPage(at = url) {
+async function openPage(at = url, context = desktop) {
   const page = await context.newPage();
   await page.goto(at);
   return page;
@@ -109,13 +104,25 @@ async function enginePid(page) {
   return Number(await page.textContent('#engine-pid'));
 }
 
-async function newGame(page, { fen = '', depth = 3, color = 'w' } = {}) {
+// A position pasted into the FEN field and set up (for analysis).
+async function setUp(page, fen) {
+  await page.fill('#fen', fen);
+  await page.press('#fen', 'Enter');
+}
+
+// A new game against Velmor at a fixed depth: from the initial position, or
+// from a FEN set up first and played from there.
+async function newGame(page, { fen = '', depth = 3, color = 'w', name = '' } = {}) {
   await page.selectOption('#color', color);
   await page.selectOption('#elo', '');
   await page.selectOption('#mode', 'depth');
   await page.fill('#depth', String(depth));
-  await page.fill('#fen', fen);
-  await page.click('#new');
+  await page.fill('#username', name);
+  if (!fen) return page.click('#new');
+  await setUp(page, fen);
+  await page.waitForSelector(`body[data-fen="${fen}"][data-mode="analysis"]`);
+  await page.click('#play-here');
+  await page.waitForSelector('body[data-mode="play"]');
 }
 
 // A new game from a FEN, once the page shows it.
@@ -211,6 +218,21 @@ test('a move played by clicking gets a legal reply from Velmor on the board; the
   await clickSquare(page, 'f3');
   await page.waitForSelector('body[data-ply="4"]');
   assert.match(await page.textContent('#moves'), /2\.\s*Nf3/);
+  // Stepping back, and Take back: Velmor's last search is not about the
+  // position shown, and its panel empties.
+  const thinking = ['#t-depth', '#t-score', '#t-nodes', '#t-pv'];
+  const panel = () => Promise.all(thinking.map((id) => page.textContent(id)));
+  await page.waitForSelector('#t-depth:text("3")');
+  await page.click('#nav-back');
+  await page.waitForSelector('body[data-ply="3"]');
+  assert.deepEqual(await panel(), ['—', '—', '—', '—'], 'after a step back');
+  assert.match(await page.textContent('#status'), /^Velmor to move \(after 2\. Nf3; the line goes on to 2… \S+\)$/, 'move numbers, not plies');
+  await page.click('#nav-end');
+  await page.waitForSelector('body[data-ply="4"]');
+  await page.click('#undo');
+  await page.waitForSelector('body[data-ply="2"][data-fen]');
+  await page.waitForSelector('#status:has-text("Your move")');
+  assert.deepEqual(await panel(), ['—', '—', '—', '—'], 'after Take back');
   await page.close();
 });
 
@@ -271,25 +293,35 @@ test('overlays show what the engine prints for the position on the board', { tim
   await page.close();
 });
 
-test('a FEN or PGN that does not parse shows its message and leaves the game alone', { timeout: 60000 }, async () => {
+test('FEN and PGN faults in plain words, one at a time; an empty Load changes nothing; a later success clears them', { timeout: 60000 }, async () => {
   const page = await openPage();
   const pid = await enginePid(page);
   await page.waitForSelector('#status:has-text("Your move")');
   await boardSettled(page);
   const before = await boardPlacement(page);
   const cases = [
-    ['#fen-error', async () => newGame(page, { fen: 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1' }), /FEN/],
-    ['#fen-error', async () => newGame(page, { fen: 'position startpos\nquit' }), /FEN/],
-    ['#pgn-error', async () => { await page.fill('#pgn', '1. e4 e5 2. Qh9'); await page.click('#pgn-load'); }, /PGN does not parse/],
+    ['#fen-error', () => setUp(page, 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1'), /^Invalid FEN/],
+    ['#fen-error', () => setUp(page, 'position startpos\nquit'), /^Invalid FEN/],
+    ['#pgn-error', async () => { await page.fill('#pgn', '1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 6. Re1 b5 7. Bb3 d6 8. c3 O-O 9. Nf9'); await page.click('#pgn-load'); },
+      /^Move 9: Nf9 is not a legal move for White$/],
+    ['#pgn-error', async () => { await page.fill('#pgn', '1. e4 {a comment that never ends'); await page.click('#pgn-load'); }, /^Line 1: a comment opened with \{ is not closed with \}$/],
+    ['#pgn-error', async () => { await page.fill('#pgn', '  \n '); await page.click('#pgn-load'); }, /^The PGN box is empty/],
   ];
   for (const [sel, act, re] of cases) {
     await act();
-    await page.waitForSelector(`${sel}:not([hidden])`);
-    assert.match(await page.textContent(sel), re);
+    await page.waitForFunction(([sel, src]) => !document.querySelector(sel).hidden && new RegExp(src).test(document.querySelector(sel).textContent), [sel, re.source]);
+    // one error at a time
+    assert.equal(await page.$$eval('.error:not([hidden])', (es) => es.length), 1);
     assert.equal(await boardPlacement(page), before);
+    assert.equal(await page.getAttribute('body', 'data-ply'), '0');
     assert.equal(await page.textContent('#engine-pid'), String(pid));
     assert.ok(alive(pid));
   }
+  // The next action that succeeds clears it.
+  await clickSquare(page, 'e2');
+  await clickSquare(page, 'e4');
+  await page.waitForFunction(() => Number(document.body.dataset.ply) >= 1); // Velmor may have answered already
+  await page.waitForSelector('#pgn-error', { state: 'hidden' });
   await page.close();
 });
 
@@ -485,7 +517,7 @@ test('a review can be cancelled', { timeout: 60000 }, async () => {
   await page.close();
 });
 
-test('play at a level: the weakest level on the clock plays a legal reply', { timeout: 60000, skip: lacks('UCI_Elo') }, async () => {
+test('play at a level: the weakest level on the clock plays a legal reply; the saved PGN names both players in the roster\'s order', { timeout: 60000, skip: lacks('UCI_Elo') }, async () => {
   const page = await openPage();
   await enginePid(page);
   await page.waitForSelector('#elo option:nth-child(2)', { state: 'attached' });
@@ -495,17 +527,25 @@ test('play at a level: the weakest level on the clock plays a legal reply', { ti
   assert.equal(await page.inputValue('#mode'), 'clock', 'a level plays on the clock');
   await page.fill('#minutes', '1');
   await page.fill('#increment', '1');
-  await page.fill('#fen', '');
+  await page.fill('#username', 'Ann');
   await page.click('#new');
   await page.waitForSelector('#status:has-text("Your move")');
   await clickSquare(page, 'd2');
   await clickSquare(page, 'd4');
   await page.waitForSelector('body[data-ply="2"]');
-  assert.match(await page.textContent('#clock-top'), new RegExp(`Velmor ${weakest} \\(Black\\)\\s+\\d:\\d\\d`));
+  const velmor = announced.match(/^id name (.*)$/m)[1].trim();
+  assert.equal((await page.textContent('#plate-top .who')).trim(), `${velmor} (level ${weakest}) (Black)`);
+  assert.match(await page.textContent('#plate-top .clock'), /^\d:\d\d$/);
+  assert.equal((await page.textContent('#plate-bottom .who')).trim(), 'Ann (White)');
   const c = new Chess();
   c.move('d4');
   const replies = c.moves({ verbose: true }).map((m) => m.after);
   assert.ok(replies.includes(await page.getAttribute('body', 'data-fen')), 'a legal reply');
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#pgn-save')]);
+  const saved = fs.readFileSync(await download.path(), 'utf8');
+  const tags = saved.split('\n\n')[0].split('\n').map((l) => l.match(/^\[(\w+) "(.*)"\]$/).slice(1));
+  assert.deepEqual(tags.slice(0, 7).map((t) => t[0]), ['Event', 'Site', 'Date', 'Round', 'White', 'Black', 'Result'], 'the Seven Tag Roster first');
+  assert.deepEqual(Object.fromEntries(tags), { ...Object.fromEntries(tags), White: 'Ann', Black: `${velmor} (level ${weakest})`, Result: '*', TimeControl: '60+1' });
   await page.close();
 });
 
@@ -522,9 +562,9 @@ test('faults seen before: a new game clears the last one; scores are White\'s; e
   await page.fill('#pgn', '1. d4 d5');
   await newGameFrom(page, '4k3/8/8/8/8/8/4P3/4K3 w - - 0 1');
   for (const id of ['#t-pv', '#t-score', '#t-depth']) assert.equal(await page.textContent(id), '—', id);
-  assert.equal(await page.inputValue('#pgn'), '', 'the PGN box is cleared by New game');
+  assert.equal(await page.inputValue('#pgn'), '', 'the PGN box is cleared by a new game');
   // A FEN error goes once a PGN has loaded.
-  await newGame(page, { fen: 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1' });
+  await setUp(page, 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1');
   await page.waitForSelector('#fen-error:not([hidden])');
   await loadPgn(page, '1. e4 e5 2. Nf3', 3);
   assert.equal(await page.isHidden('#fen-error'), true);

@@ -55,6 +55,8 @@ class Session {
 
   async open() {
     await this.startEngine();
+    // The first game, against Velmor at the default settings, now that the engine has its name.
+    this.game.players = this.players();
     this.sendState();
     this.schedule();
   }

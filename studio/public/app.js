@@ -226,6 +226,7 @@ function onState(s) {
   else if (moved && !(s.length > state.length && s.ply === s.length)) resetThinking();
   if (errorRequest !== null && s.request > errorRequest) clearErrors();
   if (newGame || s.ply === wantedPly || !state || s.length !== state.length) wantedPly = null;
+  const prev = state;
   state = s;
   clockShownAt = Date.now();
   if (moved) {
@@ -236,7 +237,10 @@ function onState(s) {
     // An overlay that was unavailable (Velmor thinking) is asked again.
     for (const k of Object.keys(results)) if (results[k].unavailable) delete results[k];
   }
-  board.setPosition(s.fen, true);
+  // Only a move or a step of one ply is animated: a new game or a jump is
+  // drawn at once, so that the board never lags behind a queue of animations.
+  const oneStep = prev && !newGame && Math.abs(prev.ply - s.ply) === 1;
+  board.setPosition(s.fen, oneStep);
   if (!fenEdited || document.activeElement !== $('fen')) {
     $('fen').value = s.fen;
     fenEdited = false;

@@ -8,7 +8,7 @@ PACKAGING_ENV = PREFIX='$(PREFIX)' BINDIR='$(BINDIR)' MANDIR='$(MANDIR)' DESTDIR
 
 .PHONY: install uninstall dist dist-check
 
-NEED_DIST := $(NEED_ENGINE) zip:zip dpkg-deb:dpkg lintian:lintian strip:binutils
+NEED_DIST := $(NEED_ENGINE) zip:zip dpkg-deb:dpkg lintian:lintian strip:binutils node:nodejs npm:npm
 
 install: engine ## the engine and its man page under PREFIX (/usr/local), DESTDIR, BINDIR
 	@$(PACKAGING_ENV) bash $(PACKAGING_DIR)/install.sh install build/release/velmor doc/velmor.6
@@ -16,7 +16,7 @@ install: engine ## the engine and its man page under PREFIX (/usr/local), DESTDI
 uninstall: ## take away what make install put there (the same variables)
 	@$(PACKAGING_ENV) bash $(PACKAGING_DIR)/install.sh uninstall
 
-dist: ## dist/: the Linux tarball, the Windows zip, the .deb and SHA256SUMS
+dist: ## dist/: the Linux tarball, the Windows zip, the .deb, the studio's two archives and SHA256SUMS
 	@$(NEED) --for dist $(NEED_DIST)
 	@$(MAKE) --no-print-directory windows
 	@JOBS=$(JOBS) bash $(PACKAGING_DIR)/dist.sh

@@ -7,7 +7,7 @@
 #   make test-studio-node18  the same on Debian 12's node 18 (tools/node18.sh unpacks it)
 #   make test-studio-dist    the release's Linux studio archive unpacked and driven in chromium
 #
-# The browser tests write their screenshots (analysis.png, review.png) to the
+# The browser tests write their screenshots (play, analysis, review, phone .png) to the
 # folder $(STUDIO_SCREENSHOTS) when it is set (relative to studio/);
 # `make test-studio STUDIO_SCREENSHOTS=docs` refreshes the README's pictures.
 

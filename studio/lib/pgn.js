@@ -130,7 +130,8 @@ function readGame(text, index = 0) {
   if (typeof text !== 'string' || text.trim() === '') throw new Error('the PGN box is empty: paste a game into it first');
   const games = splitGames(text);
   if (games.length === 0) throw new Error('the text holds no game: no tags and no moves');
-  if (!Number.isInteger(index) || index < 0 || index >= games.length) throw new Error(`there is no game ${index + 1} in the text (it holds ${games.length})`);
+  if (!Number.isInteger(index)) throw new Error('the game to load must be given by its number');
+  if (index < 0 || index >= games.length) throw new Error(`there is no game ${index + 1} in the text (it holds ${games.length})`);
   const game = games[index];
   const where = games.length > 1 ? `game ${index + 1}, ` : '';
   const tags = Object.fromEntries(game.tags);

@@ -175,6 +175,7 @@ test('PGN faults are said in plain words; nothing else is loaded', () => {
     ['   \n ', 'the PGN box is empty: paste a game into it first'],
     ['[Event "A"]\n1. e4 *\n\n[Event "B"]\n1. d4 d5 2. Ke3 *', 'game 2, move 2: Ke3 is not a legal move for White', 1],
     ['1. e4 *', 'there is no game 3 in the text (it holds 1)', 2],
+    ['1. e4 *', 'the game to load must be given by its number', '1'],
     [42, /PGN must be a text/],
   ];
   for (const [pgn, message, index] of cases) {

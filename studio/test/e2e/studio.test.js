@@ -95,6 +95,8 @@ async function until(what, fn, ms = WAIT) {
 
 async function openPage(at = url, context = desktop) {
   const page = await context.newPage();
+  // A fault in the page's script fails no wait by itself: say it.
+  page.on('pageerror', (err) => console.log(`page error: ${err.stack || err.message}`));
   await page.goto(at);
   return page;
 }
@@ -449,8 +451,10 @@ test('analysis: three lines of the position shown, the best move as an arrow, th
   await page.waitForSelector('#lines-list .line[data-multipv="3"]');
   await screenshot(page, 'analysis.png');
   // A click on a line plays its first move, in place of the game's 9... Nxc2+.
-  // (read and clicked at once: the next batch of lines may change line 2)
-  const [move, san] = await page.$eval('#lines-list .line[data-multipv="2"]', (l) => {
+  // (found, read and clicked in one evaluation: the next batch of lines
+  // redraws the list, and a line found in one call may be gone by the next)
+  const [move, san] = await page.evaluate(() => {
+    const l = document.querySelector('#lines-list .line[data-multipv="2"]');
     l.click();
     return [l.dataset.move, l.querySelector('.pv').textContent.split(' ')[0]];
   });

@@ -14,7 +14,7 @@ const { judge, pgnNotes } = require('./review');
 const parse = require('./parse');
 
 const INSPECT_KINDS = ['attacks', 'hung', 'captures', 'moves', 'evasions'];
-const DEFAULT_SETTINGS = { color: 'w', mode: 'depth', depth: 6, elo: null };
+const DEFAULT_SETTINGS = { color: 'w', mode: 'depth', depth: 6, elo: null, name: '' };
 const LIMITS = { lines: [1, 5], movetime: [20, 10000] };
 // Analysis lines reach the page at most this often.
 const ANALYSIS_EVERY_MS = 100;
@@ -49,11 +49,14 @@ class Session {
     this.diagnosing = 0; // diagnostic jobs queued or running
     this.reviewRun = null; // { gen, done, total } while a review runs
     this.reviewGen = 0;
+    this.request = 0; // the id of the last request from the page, sent back with each state and error
     this.closed = false;
   }
 
   async open() {
     await this.startEngine();
+    // The first game, against Velmor at the default settings, now that the engine has its name.
+    this.game.players = this.players();
     this.sendState();
     this.schedule();
   }
@@ -151,10 +154,17 @@ class Session {
     return !this.ended && g.turnAt(g.cursor) === this.settings.color;
   }
 
+  // The names and clock of a game against Velmor, for its PGN: the user's
+  // name, and the engine's own with its level.
   players() {
-    const velmor = this.settings.elo ? `Velmor (${this.settings.elo})` : 'Velmor';
-    if (this.mode === 'analysis') return {};
-    return { White: this.settings.color === 'w' ? 'User' : velmor, Black: this.settings.color === 'b' ? 'User' : velmor };
+    const st = this.settings;
+    const velmor = `${(this.engine && this.engine.name) || 'Velmor'}${st.elo ? ` (level ${st.elo})` : ''}`;
+    const user = st.name || '?';
+    return {
+      White: st.color === 'w' ? user : velmor,
+      Black: st.color === 'b' ? user : velmor,
+      TimeControl: st.mode === 'clock' ? `${st.minutes * 60}+${st.increment}` : '-',
+    };
   }
 
   reviewState() {
@@ -167,7 +177,7 @@ class Session {
   pgn() {
     const g = this.game;
     const r = g.review;
-    return g.pgn(this.players(), r ? r.notes : [], this.ended ? this.ended.result : null);
+    return g.pgn(r ? r.notes : [], this.ended ? this.ended.result : null);
   }
 
   sendState(lastMove = null) {
@@ -196,6 +206,9 @@ class Session {
       scores: g.scores,
       review: this.reviewState(),
       pgn: this.pgn(),
+      tags: g.tags(g.result(this.ended ? this.ended.result : null)),
+      games: g.games,
+      request: this.request,
       lastMove: lastMove || (ply > 0 ? { from: g.uci[ply - 1].slice(0, 2), to: g.uci[ply - 1].slice(2, 4) } : null),
     });
   }
@@ -237,6 +250,7 @@ class Session {
     this.gameId++;
     this.settings = settings;
     this.mode = mode;
+    if (mode === 'play') game.players = this.players();
     if (mode === 'play') this.analysis = { ...this.analysis, on: false };
     this.ended = null;
     this.lastInfo = null;
@@ -379,12 +393,16 @@ class Session {
   }
 
   async handle(msg) {
+    // Each state and error names the last request taken, so that the page
+    // knows which of its requests an error answers, and that a later one went through.
+    if (msg && msg.type !== 'inspect' && Number.isInteger(msg.id)) this.request = msg.id;
     switch (msg && msg.type) {
       case 'new': return this.onNew(msg);
       case 'move': return this.onMove(msg);
       case 'undo': return this.onUndo();
       case 'goto': return this.onGoto(msg);
       case 'pgn': return this.onPgn(msg);
+      case 'setup': return this.onSetup(msg);
       case 'analysis': return this.onAnalysis(msg);
       case 'play': return this.onPlayFromHere(msg);
       case 'review': return this.onReview(msg);
@@ -395,7 +413,7 @@ class Session {
   }
 
   error(where, message) {
-    this.send({ type: 'error', where, message });
+    this.send({ type: 'error', where, message, request: this.request });
   }
 
   // The checked value, or undefined once the page has been told what is wrong.
@@ -423,10 +441,18 @@ class Session {
   }
 
   // A loaded game is for study: it opens in analysis, at its last move.
+  // msg.game: which game of a text of several (0 the first).
   async onPgn(msg) {
-    const game = this.checked('pgn', () => Game.fromPgn(msg.pgn));
+    const game = this.checked('pgn', () => Game.fromPgn(msg.pgn, msg.game === undefined ? 0 : msg.game));
     if (!game) return;
     return this.setGame(game, this.settings, 'analysis');
+  }
+
+  // A position pasted as FEN, set up for analysis.
+  async onSetup(msg) {
+    const c = checkFen(msg.fen);
+    if (!c.ok) return this.error('fen', c.error);
+    return this.setGame(new Game(c.fen), this.settings, 'analysis');
   }
 
   // Play Velmor from the position shown: the moves after it are dropped.
@@ -439,6 +465,12 @@ class Session {
     g.truncate(g.cursor);
     this.settings = settings;
     this.mode = 'play';
+    // A game of the user's own now: the loaded game's tags go.
+    g.headers = {};
+    g.fromText = false;
+    g.loaded = null;
+    g.games = null;
+    g.players = this.players();
     this.analysis = { ...this.analysis, on: false };
     this.ended = null;
     this.clocks = settings.mode === 'clock' ? { w: settings.minutes * 60000, b: settings.minutes * 60000 } : null;

@@ -79,7 +79,7 @@ test('annotated PGN: chess.js loads it back with its [%eval] comments; marks and
     const g = Game.fromPgn(pgn);
     const evals = scores.map((s) => ({ white: typeof s === 'number' ? { cp: s } : s, best: 'f8c5' }));
     const j = judge(g, evals);
-    const text = g.pgn({ White: 'A' }, pgnNotes(g, evals, j.moves));
+    const text = g.pgn(pgnNotes(g, evals, j.moves));
     assert.match(text.replace(/\s+/g, ' ').trim(), re, name);
     assert.ok(text.split('\n').every((l) => l.length < 80), `${name}: lines under 80 characters`);
     const back = new Chess();

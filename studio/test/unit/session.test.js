@@ -191,11 +191,13 @@ test('play: a level and the clock with increments reach the engine, its range de
   assert.deepEqual(engine.elo, { min: 1320, max: 2850, default: 1500 });
   await session.handle({ type: 'new', settings: { color: 'w', mode: 'clock', minutes: 1, increment: 2, elo: 2851 } });
   assert.match((await next((m) => m.type === 'error' && m.where === 'settings')).message, /elo must be a whole number from 1320 to 2850/);
-  await session.handle({ type: 'new', settings: { color: 'w', mode: 'clock', minutes: 1, increment: 2, elo: 1400 } });
+  await session.handle({ type: 'new', settings: { color: 'w', mode: 'clock', minutes: 1, increment: 2, elo: 1400, name: 'Ann' } });
   await session.handle({ type: 'move', uci: 'e2e4' });
   const st = await next((m) => m.type === 'state' && m.length === 2, 'the reply');
   assert.equal(st.history[1], 'e5');
-  assert.match(st.pgn, /\[Black "Velmor \(1400\)"\]/);
+  // The names: the user's, and the engine's own (id name) with its level.
+  assert.match(st.pgn, /\[White "Ann"\]\n\[Black "Fake \(level 1400\)"\]\n\[Result "\*"\]\n\[TimeControl "60\+2"\]/);
+  assert.deepEqual(st.tags.slice(4, 6), [['White', 'Ann'], ['Black', 'Fake (level 1400)']]);
   await until('the search', () => sent().some((l) => l.startsWith('go ')));
   const lines = sent();
   const go = lines.find((l) => l.startsWith('go '));
@@ -203,6 +205,15 @@ test('play: a level and the clock with increments reach the engine, its range de
   const at = (l) => lines.indexOf(l);
   assert.ok(at('setoption name UCI_LimitStrength value true') >= 0 && at('setoption name UCI_Elo value 1400') < at(go));
   assert.ok(at('ucinewgame') >= 0 && at('ucinewgame') < at(go));
+
+  // Errors and states name the request they answer: the page clears an error
+  // once a later request went through.
+  await session.handle({ type: 'setup', fen: '8/8/8/8/8/8/8/8 w - - 0 1', id: 7 });
+  assert.deepEqual(await next((m) => m.type === 'error' && m.where === 'fen'), { type: 'error', where: 'fen', message: 'Invalid FEN: missing white king', request: 7 });
+  await session.handle({ type: 'setup', fen: '4k3/8/8/8/8/8/4P3/4K3 w - - 0 1', id: 8 });
+  const setUp = await next((m) => m.type === 'state' && m.request === 8);
+  assert.equal(setUp.mode, 'analysis');
+  assert.equal(setUp.fen, '4k3/8/8/8/8/8/4P3/4K3 w - - 0 1');
 
   // Play from a position of a loaded game: the later moves go, Velmor answers.
   messages.length = 0;

@@ -82,12 +82,12 @@ function pgnNotes(game, evals, moves) {
 }
 
 // Why a marked move lost: the terms of the evaluation that differ most
-// between the position at the end of the line played (the move, then the
-// review's line after it) and at the end of the better line (the review's
-// line before it). The evaluation is static, so each line is read at its
-// last quiet position: a searched line often ends on a capture whose answer
-// the search saw beyond the line it printed. What still hangs where the line
-// played ends is said apart, from the hung value.
+// between the line played (the move, then the review's line after it) and the
+// better line (the review's line before it). The evaluation is static, so
+// each line is read at its last quiet position, not simply at its end: a
+// searched line often ends on a capture whose answer the search saw beyond
+// the line it printed. What still hangs where the line played ends is said
+// apart, from the hung value.
 
 // A term counts from this many centipawns: two positions a few moves apart
 // differ by less in piece-square and mobility all the time.
@@ -116,7 +116,7 @@ const PHRASES = {
   'development/centre-pawns': 'gives up the centre',
   'development/rooks-shut-in': 'shuts a rook in',
 };
-const PIECES = { p: 'pawn', n: 'knight', b: 'bishop', r: 'rook', q: 'queen', k: 'king' };
+const PIECES = { p: 'pawn', n: 'knight', b: 'bishop', r: 'rook', q: 'queen' };
 
 // "23...Qxd5 24.Nc3": moves from a FEN, numbered as a PGN numbers them.
 function lineText(fen, sans) {
@@ -133,7 +133,7 @@ function lineText(fen, sans) {
 
 // Coordinate moves played from a FEN as far as they are legal: their SAN and
 // the position after each (fens[k] after k moves). at: the number of moves
-// to the position the line is read at (its end until quietAt says otherwise).
+// to the position the line is read at (its end until readLine says otherwise).
 function playLine(fen, ucis) {
   const c = new Chess(fen);
   const san = [];

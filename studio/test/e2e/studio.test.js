@@ -502,7 +502,7 @@ test('review: the graph of every ply, the marks, the better moves and an annotat
     assert.match(head, /^\d+(\.|…) \S+: (inaccuracy|mistake|blunder), \d+\.\d\d lost(, better \S+)?$/);
     assert.match(whyLine, whyRe);
   }
-  assert.ok(items.some(([, w]) => /^Loses material: (pieces|pawns) -\d/.test(w)), `a material loss said: ${items.map((i) => i[1]).join(' | ')}`);
+  assert.ok(items.some(([, w]) => /(^|; )loses material: (pieces|pawns) -\d/i.test(w)), `a material loss said: ${items.map((i) => i[1]).join(' | ')}`);
   // One unit: the average loss in pawns, as each item's loss.
   for (const loss of await page.$$eval('#review-summary td.loss', (tds) => tds.map((td) => td.textContent))) assert.match(loss, /^\d+\.\d\d$/);
   // The list scrolls within its box: its last item can be seen whole, and the

@@ -100,9 +100,10 @@ test('real engine: the explanation of the position shown; why a blunder lost, fr
   const done = await next((m) => m.type === 'state' && m.review && !m.review.running, 'the review');
   const ba6 = done.review.moves[2];
   assert.equal(ba6.kind, 'blunder');
-  assert.match(ba6.why.sentence, /^loses material: pieces -[34]\.\d/);
+  // The bishop lost in the line, or, where Velmor's line after it is empty, hanging at its end.
+  assert.match(ba6.why.sentence, /^(loses material: pieces -[34]\.\d|the bishop on a6 falls)/);
   assert.match(ba6.why.compared, /^after 2\.Ba6 \S+.* against after 2\.(?!Ba6)\S+/);
-  assert.match(done.pgn, /Blunder\. \S+ was best\. Loses material: pieces -[34]\.\d[^}]*\. Compared after 2\.Ba6/);
+  assert.match(done.pgn, /Blunder\. \S+ was best\. (Loses material: pieces -[34]\.\d|The bishop on a6 falls)[^}]*\. Compared after 2\.Ba6/);
   session.close();
 });
 

@@ -6,8 +6,9 @@
 #   make test-studio         unit tests, then the browser tests (headless chromium)
 #   make test-studio-node18  the same on Debian 12's node 18 (tools/node18.sh unpacks it)
 #   make test-studio-dist    the release's Linux studio archive unpacked and driven in chromium
+#   make bench-studio        how long "Why this score" takes to follow a position change
 #
-# The browser tests write their screenshots (play, analysis, review, phone .png) to the
+# The browser tests write their screenshots (play, analysis, why, review, phone .png) to the
 # folder $(STUDIO_SCREENSHOTS) when it is set (relative to studio/);
 # `make test-studio STUDIO_SCREENSHOTS=docs` refreshes the README's pictures.
 
@@ -17,7 +18,7 @@ PORT ?= 8080
 STUDIO_HOST := $(if $(filter command line,$(origin HOST)),$(HOST),127.0.0.1)
 STUDIO_SCREENSHOTS ?=
 
-.PHONY: studio test-studio test-studio-node18 test-studio-dist studio-deps studio-tools studio-browser
+.PHONY: studio test-studio test-studio-node18 test-studio-dist bench-studio studio-deps studio-tools studio-browser
 
 # node and npm come from Debian (Debian 12's node is 18); install them only when
 # missing, and only where we may (match_install, from tools/match/match.mk).
@@ -63,3 +64,8 @@ test-studio-dist: studio-deps studio-browser ## the release's Linux studio archi
 	@[ -f "$(STUDIO_ARCHIVE)" ] || { echo "test-studio-dist: $(STUDIO_ARCHIVE) is missing: run make dist" >&2; exit 1; }
 	@rm -rf build/studio-dist && mkdir -p build/studio-dist && tar -xzf "$(STUDIO_ARCHIVE)" -C build/studio-dist
 	cd $(STUDIO_DIR) && STUDIO_DIST_DIR="$$(echo $(CURDIR)/build/studio-dist/velmor-studio-*)" node --test test/dist/
+
+# A benchmark, not a test: the page's latency from a click on a move to the
+# explanation of that position drawn, with the analysis off and on.
+bench-studio: engine studio-deps studio-browser ## how long Why this score takes to follow a position change (milliseconds)
+	cd $(STUDIO_DIR) && node bench/why-latency.js

@@ -10,10 +10,11 @@
 
 const { Engine } = require('./engine');
 const { Game, checkFen, checkSettings, whiteScore, scoreValue, scoreText, SAFETY_CLOCK_MS } = require('./game');
-const { judge, pgnNotes } = require('./review');
+const { judge, pgnNotes, reviewLines, readLine, mateWhy, whyLost, comparedWords, NOISE } = require('./review');
+const { parseExplain, explainData } = require('./explain');
 const parse = require('./parse');
 
-const INSPECT_KINDS = ['attacks', 'hung', 'captures', 'moves', 'evasions'];
+const INSPECT_KINDS = ['attacks', 'hung', 'captures', 'moves', 'evasions', 'explain'];
 const DEFAULT_SETTINGS = { color: 'w', mode: 'depth', depth: 6, elo: null, name: '' };
 const LIMITS = { lines: [1, 5], movetime: [20, 10000] };
 // Analysis lines reach the page at most this often.
@@ -171,7 +172,7 @@ class Session {
     const r = this.game.review;
     if (this.reviewRun) return { running: true, done: this.reviewRun.done, total: this.reviewRun.total };
     if (!r) return null;
-    return { running: false, movetime: r.movetime, evals: r.evals, moves: r.judged.moves, counts: r.judged.counts, acpl: r.judged.acpl };
+    return { running: false, movetime: r.movetime, evals: r.evals, moves: r.judged.moves, counts: r.judged.counts, acpl: r.judged.acpl, noise: NOISE };
   }
 
   pgn() {
@@ -337,7 +338,7 @@ class Session {
     const g = this.game;
     const ply = g.cursor;
     const turn = g.turnAt(ply);
-    const a = { key, ply, fen: g.fens[ply], multipv: this.analysis.lines, lines: new Map(), nodes: 0, nps: 0, depth: 0 };
+    const a = { key, game: g, ply, fen: g.fens[ply], multipv: this.analysis.lines, lines: new Map(), nodes: 0, nps: 0, depth: 0 };
     this.analysisEnded = null;
     this.analysing = a;
     this.engine.configure({ UCI_LimitStrength: false, MultiPV: a.multipv }).catch(() => {});
@@ -354,7 +355,8 @@ class Session {
           if (info.score && info.pv && info.pv.length) {
             const k = info.multipv || 1;
             const white = whiteScore(info.score, turn);
-            a.lines.set(k, { multipv: k, depth: info.depth, score: white, value: scoreValue(white, GRAPH_CAP), scoreText: scoreText(white), pv: info.pv, pvSan: g.pvSan(info.pv, ply) });
+            // The SAN comes at the flush: a burst of lines would each replay the variation.
+            a.lines.set(k, { multipv: k, depth: info.depth, score: white, value: scoreValue(white, GRAPH_CAP), scoreText: scoreText(white), pv: info.pv });
             if (k === 1) a.depth = info.depth;
             // Lines past the number of legal moves never come: drop stale ones.
             for (const key of a.lines.keys()) if (key > a.multipv) a.lines.delete(key);
@@ -382,6 +384,7 @@ class Session {
     const a = this.analysing;
     if (!a || a.stopping) return;
     const lines = [...a.lines.values()].sort((x, y) => x.multipv - y.multipv);
+    for (const l of lines) if (!l.pvSan) l.pvSan = a.game.pvSan(l.pv, a.ply);
     this.send({ type: 'analysis', ply: a.ply, fen: a.fen, depth: a.depth, nodes: a.nodes, nps: a.nps, lines });
   }
 
@@ -582,8 +585,13 @@ class Session {
       return this.error('review', err.message);
     }
     if (gen !== this.reviewGen || g !== this.game) return;
-    this.reviewRun = null;
     const judged = judge(g, evals);
+    for (const m of judged.moves) {
+      if (!m.kind) continue;
+      m.why = await this.whyLost(g, evals, m.ply - 1);
+      if (gen !== this.reviewGen || g !== this.game) return;
+    }
+    this.reviewRun = null;
     g.review = { movetime, evals, judged, notes: pgnNotes(g, evals, judged.moves) };
     this.sendState();
     this.schedule();
@@ -610,7 +618,25 @@ class Session {
     }
     const best = parse.parseBestmove(lines[lines.length - 1]);
     const white = whiteScore(last ? last.score : { cp: 0 }, turn);
-    return { ply, white, value: scoreValue(white, GRAPH_CAP), text: scoreText(white), best: best ? best.move : null, bestSan: best && best.move ? g.pvSan([best.move], ply)[0] || null : null };
+    return { ply, white, value: scoreValue(white, GRAPH_CAP), text: scoreText(white), best: best ? best.move : null, bestSan: best && best.move ? g.pvSan([best.move], ply)[0] || null : null, pv: last && last.pv ? last.pv : [] };
+  }
+
+  // Why the i-th move lost: a mate allowed or missed, else the terms of the
+  // positions at the ends of the two lines, each explained after its own
+  // position line. An engine without explain leaves the move without a why.
+  async whyLost(g, evals, i) {
+    const lines = reviewLines(g, evals, i);
+    const mover = g.turnAt(i);
+    const mate = mateWhy(mover, evals[i].white, evals[i + 1].white, lines);
+    if (mate) return mate;
+    const explain = async (fen) => explainData(parseExplain(await this.engine.diagnose([`position fen ${fen}`, 'explain squares'])));
+    try {
+      const played = await readLine(lines.played, explain);
+      const better = await readLine(lines.better, explain);
+      return whyLost(mover, lines, played, better);
+    } catch (err) {
+      return { sentence: null, compared: comparedWords(lines), unavailable: err.message };
+    }
   }
 
   async onInspect(msg) {
@@ -640,6 +666,8 @@ class Session {
         const legal = new Set(g.legalMoves(ply).map((m) => m.uci));
         const moves = parse.parseMoveList(await this.engine.diagnose([pos, 'moves']));
         data = { moves: moves.map((m) => ({ ...m, legal: legal.has(m.uci) })) };
+      } else if (kind === 'explain') {
+        data = { turn: chess.turn(), ...explainData(parseExplain(await this.engine.diagnose([pos, 'explain squares']))) };
       } else if (chess.inCheck()) {
         // The evasion generator reads the attack tables of an evaluation.
         data = { inCheck: true, moves: parse.parseMoveList(await this.engine.diagnose([pos, 'eval', 'evasions'])) };

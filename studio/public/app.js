@@ -7,6 +7,7 @@ import { PromotionDialog, PROMOTION_DIALOG_RESULT_TYPE } from '/vendor/cm-chessb
 import { Markers } from '/vendor/cm-chessboard/src/extensions/markers/Markers.js';
 import { drawOverlays, escapeHtml } from '/overlays.js';
 import { drawGraph } from '/graph.js';
+import { whyTable, whyArithmetic, drawWhyLayer, whyLegend } from '/why.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -41,6 +42,9 @@ let fenEdited = false; // the FEN field holds the user's text, not the position'
 let requestId = 0;
 let errorRequest = null; // the request the error shown answers
 const active = new Set();
+// "Why this score": the table on or off, the term drawn on the board, the
+// phase of the figures, and the steps and parts opened in the table.
+const why = { on: false, layer: '', phase: 'bl', open: new Set() };
 
 function send(msg) {
   if (ws && ws.readyState === WebSocket.OPEN) ws.send(JSON.stringify(msg));
@@ -141,6 +145,7 @@ function onMessage(msg) {
       if (state && msg.ply === state.ply && (msg.unavailable || msg.fen === state.fen)) {
         results[msg.kind] = msg;
         redrawOverlays();
+        if (msg.kind === 'explain') drawWhy();
       }
       break;
     case 'error':
@@ -441,11 +446,22 @@ function drawReview() {
   const items = r.moves.filter((m) => m.kind).map((m) => {
     const n = moveLabel(m.ply);
     const best = m.bestSan ? `, better ${escapeHtml(m.bestSan)}` : '';
-    return `<div class="item ${m.kind}" data-ply="${m.ply - 1}">${n} ${escapeHtml(m.san)}${m.mark}: ${m.kind}, ${(m.loss / 100).toFixed(2)} lost${best}</div>`;
+    return `<div class="item ${m.kind}" data-ply="${m.ply - 1}"><span class="head">${n} ${escapeHtml(m.san)}${m.mark}: ${m.kind}, ${(m.loss / 100).toFixed(2)} lost${best}</span>${whyLine(m.why, r.noise)}</div>`;
   });
   box.innerHTML = `<table><tr><th></th><th class="inaccuracy">?! inaccuracies</th><th class="mistake">? mistakes</th><th class="blunder">?? blunders</th><th title="the score a move lost on average, in pawns">avg loss</th></tr>${row('w')}${row('b')}</table>`
     + `<div class="review-list">${items.join('') || 'no marked move'}</div>`
-    + `<div class="thresholds">${r.movetime / 1000} s a move. Marks by the score the mover lost, in pawns, scores held within ±5: ?! from 0.50, ? from 1.00, ?? from 2.00. A click on a marked move shows the position before it and the better move.</div>`;
+    + `<div class="thresholds">${r.movetime / 1000} s a move. Marks by the score the mover lost, in pawns, scores held within ±5: ?! from 0.50, ? from 1.00, ?? from 2.00. A click on a marked move shows the position before it and the better move.`
+    + ` Why: the terms of Velmor's evaluation that differ most for the mover between the line played (the move, then Velmor's line) and the better line (Velmor's); the evaluation is static, so each line is read at its last quiet position (no check, nothing to take at once). A term counts from ${(r.noise / 100).toFixed(2)}.</div>`;
+}
+
+// Why a marked move lost, and which positions say so.
+function whyLine(w, noise) {
+  if (!w) return '';
+  const cap = (t) => t.charAt(0).toUpperCase() + t.slice(1);
+  if (w.line) return `<div class="why-line"><span class="sentence">${escapeHtml(cap(w.sentence))}</span>: <span class="compared">${escapeHtml(w.line)}</span></div>`;
+  const said = w.sentence ? `<span class="sentence">${escapeHtml(cap(w.sentence))}</span>`
+    : `<span class="sentence none">${w.unavailable ? `Not explained (${escapeHtml(w.unavailable)})` : `No term differs by ${(noise / 100).toFixed(2)} or more`}</span>`;
+  return `<div class="why-line">${said} <span class="compared">(${escapeHtml(w.compared)})</span></div>`;
 }
 
 function moveLabel(ply) {
@@ -513,12 +529,42 @@ function requestOverlays() {
   for (const kind of active) {
     if (!results[kind]) send({ type: 'inspect', kind, ply: state.ply });
   }
+  if ((why.on || why.layer) && !results.explain) send({ type: 'inspect', kind: 'explain', ply: state.ply });
   redrawOverlays();
+  drawWhy();
 }
 
 function redrawOverlays() {
   const pending = state && state.thinking ? 'Velmor is thinking; shown after its move' : null;
-  drawOverlays($('overlay'), $('inside-notes'), results, active, orientation, pending, bestArrow());
+  const r = results.explain;
+  let drawn = null;
+  const under = why.layer && r && r.data ? (svg) => { drawn = drawWhyLayer(svg, r.data, why.layer, why.phase, orientation); } : null;
+  drawOverlays($('overlay'), $('inside-notes'), results, active, orientation, pending, bestArrow(), under);
+  const legend = !why.layer ? '' : drawn ? whyLegend(r.data, why.layer, why.phase, drawn) : `<span class="text">${whyWaiting(r)}</span>`;
+  const box = $('why-legend');
+  box.hidden = !legend;
+  if (box.innerHTML !== legend) box.innerHTML = legend;
+  box.dataset.fen = drawn ? r.fen : '';
+}
+
+function whyWaiting(r) {
+  if (r && r.unavailable) return `${escapeHtml(r.unavailable)}; explained again when the engine is free.`;
+  return state && state.thinking ? 'Velmor is thinking; explained after its move.' : 'asking the engine…';
+}
+
+// The table of the position shown, redrawn when the position, its answer or
+// the user's choices change (not with each batch of analysis lines).
+function drawWhy() {
+  const body = $('why-body');
+  const r = results.explain;
+  const ready = why.on && r && r.data;
+  body.dataset.fen = ready ? r.fen : '';
+  if (!why.on) body.innerHTML = '';
+  else if (!ready) body.innerHTML = `<div class="note">${whyWaiting(r)}</div>`;
+  else {
+    body.innerHTML = whyTable(r.data, why.phase, why.open) + whyArithmetic(r.data)
+      + '<div class="thresholds">Each colour\'s figures from its own side (a bonus positive, a penalty negative), in pawns; the kings\' 100.00 each (pieces, king-value) cancel in the difference. Blended: each phase\'s figure by its weight, shown rounded; the engine truncates only the final difference. A step opens to its parts, a part to its phases and squares.</div>';
+  }
 }
 
 function settings() {
@@ -660,6 +706,27 @@ $('pgn-save').addEventListener('click', () => {
   a.click();
   a.remove();
   setTimeout(() => URL.revokeObjectURL(a.href), 1000);
+});
+$('why').addEventListener('change', () => {
+  why.on = $('why').checked;
+  requestOverlays();
+});
+$('why-layer').addEventListener('change', () => {
+  why.layer = $('why-layer').value;
+  requestOverlays();
+});
+$('why-phase').addEventListener('change', () => {
+  why.phase = $('why-phase').value;
+  redrawOverlays();
+  drawWhy();
+});
+$('why-body').addEventListener('click', (ev) => {
+  const t = ev.target.closest('[data-open]');
+  if (!t) return;
+  const key = t.dataset.open;
+  if (why.open.has(key)) why.open.delete(key);
+  else why.open.add(key);
+  drawWhy();
 });
 for (const box of document.querySelectorAll('input[name=overlay]')) {
   box.addEventListener('change', () => {

@@ -373,6 +373,16 @@ async function screenshot(page, name) {
   assert.ok(fs.statSync(shot).size < 200 * 1024, `${name} under 200 KB`);
 }
 
+// The same in a window of another size, put back after.
+async function screenshotAt(page, name, size) {
+  const was = page.viewportSize();
+  await page.setViewportSize(size);
+  await page.waitForFunction((w) => innerWidth === w, size.width);
+  await screenshot(page, name);
+  await page.setViewportSize(was);
+  await page.waitForFunction((w) => innerWidth === w, was.width);
+}
+
 async function loadPgn(page, pgn, plies) {
   await page.fill('#pgn', pgn);
   await page.click('#pgn-load');
@@ -483,9 +493,16 @@ test('review: the graph of every ply, the marks, the better moves and an annotat
   assert.equal(await page.$$eval('#graph circle.point', (cs) => cs.length), 21);
   const counts = await page.$$eval('#review-summary td[data-kind]', (tds) => tds.reduce((n, td) => n + Number(td.textContent), 0));
   assert.equal(await page.$$eval('#moves .move .mark', (ms) => ms.length), counts, 'a mark in the move list for each one counted');
-  const items = await page.$$eval('#review-summary .item', (is) => is.map((i) => i.textContent));
+  const items = await page.$$eval('#review-summary .item', (is) => is.map((i) => [i.querySelector('.head').textContent, i.querySelector('.why-line').textContent]));
   assert.equal(items.length, counts);
-  for (const it of items) assert.match(it, /^\d+(\.|…) \S+: (inaccuracy|mistake|blunder), \d+\.\d\d lost(, better \S+)?$/);
+  // Each marked move: why, from the terms beyond noise, and the positions
+  // compared; or a mate and its line; or no sentence within noise.
+  const whyRe = /^([A-Z].*? \(after \d+\.\S.* against after \d+\.\S.*\)|No term differs by 0\.30 or more \(after .+\)|(Allows|Misses) mate in \d+: \d+\.\S.*)$/;
+  for (const [head, whyLine] of items) {
+    assert.match(head, /^\d+(\.|…) \S+: (inaccuracy|mistake|blunder), \d+\.\d\d lost(, better \S+)?$/);
+    assert.match(whyLine, whyRe);
+  }
+  assert.ok(items.some(([, w]) => /(^|; )loses material: (pieces|pawns) -\d/i.test(w)), `a material loss said: ${items.map((i) => i[1]).join(' | ')}`);
   // One unit: the average loss in pawns, as each item's loss.
   for (const loss of await page.$$eval('#review-summary td.loss', (tds) => tds.map((td) => td.textContent))) assert.match(loss, /^\d+\.\d\d$/);
   // The list scrolls within its box: its last item can be seen whole, and the
@@ -528,6 +545,8 @@ test('review: the graph of every ply, the marks, the better moves and an annotat
   assert.equal(comments.length, 20, 'an [%eval] for every move');
   for (const c of comments) assert.match(c.comment, /^\[%eval (#-?\d+|-?\d+\.\d\d)\]/);
   assert.equal((saved.match(/[a-h1-8NBRQKO+#=x-](\?\?|\?!|\?)(?=\s)/g) || []).length, counts, 'a ?!, ? or ?? for each marked move');
+  const said = items.filter(([, w]) => !w.startsWith('No term')).length;
+  assert.equal(comments.filter((c) => /\. (Compared after|Allows mate|Misses mate)/.test(c.comment)).length, said, 'the why in the comment of each marked move that has one');
   await page.close();
 });
 
@@ -712,6 +731,12 @@ test('on a phone: the board fills the width, nothing scrolls sideways, every con
   const page = await openPage(url, phone);
   await enginePid(page);
   await page.waitForSelector('#status:has-text("Your move")');
+  // The explanation open, a step of it opened, its layer on the board.
+  await page.check('#why');
+  await page.selectOption('#why-layer', 'piece-square');
+  await page.click('tr.step[data-step="pieces"] .toggle');
+  await page.click('tr.part[data-part="pieces/piece-square"] .toggle');
+  await page.waitForSelector('tr.detail');
   for (const width of [390, 360]) {
     await page.setViewportSize({ width, height: 844 });
     await page.waitForFunction((w) => innerWidth === w, width);
@@ -724,6 +749,12 @@ test('on a phone: the board fills the width, nothing scrolls sideways, every con
     assert.deepEqual(outside, [], `${width} px: controls past the edge`);
     const newGameTop = (await page.locator('#new').boundingBox()).y;
     assert.ok(newGameTop < 844, `${width} px: New game is on the first screen (at ${newGameTop} px)`);
+    for (const sel of ['#why-body table', '#why-body dl', '#why-legend']) {
+      const r = await page.locator(sel).boundingBox();
+      assert.ok(r.x >= 0 && r.x + r.width <= width, `${width} px: ${sel} within the screen (${r.x} + ${r.width})`);
+    }
+    const legend = await page.locator('#why-legend').boundingBox();
+    assert.ok(legend.y >= board.y + board.height, `${width} px: the layer's legend under the board`);
   }
   await page.setViewportSize({ width: 390, height: 844 });
   await page.waitForFunction(() => innerWidth === 390);
@@ -753,5 +784,141 @@ test('the evaluation bar\'s text fits the bar: a large score, and mates as #N', 
     const [text, fits] = await page.$eval('#evalbar-text', (t) => [t.textContent, t.scrollWidth <= t.parentNode.clientWidth]);
     assert.ok(fits, `"${text}" fits the bar`);
   }
+  await page.close();
+});
+
+// The engine's own explain lines for a position, as the four integers of each
+// step and part and the words of the rest.
+function engineExplains(fen) {
+  const lines = engineSays(fen, ['explain squares']);
+  const steps = {};
+  const tail = {};
+  let step = null;
+  for (const l of lines.slice(lines.indexOf('uciok') + 1)) {
+    const w = l.trim().split(' ');
+    if (l.startsWith('    ') || !l.trim()) continue;
+    if (l.startsWith('  ')) steps[step].parts[w[0]] = w.slice(-4).map(Number);
+    else if (/^(pawns|pieces|king safety|development) /.test(l)) {
+      step = w.slice(0, -4).join(' ');
+      steps[step] = { figures: w.slice(-4).map(Number), parts: {} };
+    } else tail[w[0] === 'score' && w[1] === 'white' ? 'score white' : w[0]] = l;
+  }
+  return { steps, tail, lines };
+}
+
+const p2 = (cp) => (cp / 100).toFixed(2);
+const signed = (cp) => `${cp > 0 ? '+' : ''}${p2(cp)}`;
+
+// The table's row for a step or part: its three figures as shown.
+async function whyRow(page, sel) {
+  return page.$eval(sel, (tr) => [...tr.querySelectorAll('td')].map((td) => td.textContent));
+}
+
+test('why this score: the table is the engine\'s explain, step by step and part by part; the board layer and its legend', { timeout: 60000 }, async () => {
+  const page = await openPage();
+  await enginePid(page);
+  // A black queen on h4 bears on f2 and h2 beside White's king; both rooks hang.
+  const fen = '2k5/r7/8/8/7q/8/5PPP/RN4K1 w - - 0 1';
+  await setUp(page, fen);
+  await page.waitForSelector(`body[data-fen="${fen}"]`);
+  await page.check('#why');
+  await page.selectOption('#why-phase', 'mg');
+  await page.waitForSelector(`#why-body[data-fen="${fen}"] table`);
+  const e = engineExplains(fen);
+  // The middle game's figures are the engine's integers: White's, Black's, the difference.
+  for (const [name, { figures: [wm, , bm], parts }] of Object.entries(e.steps)) {
+    assert.deepEqual(await whyRow(page, `tr.step[data-step="${name}"]`), [p2(wm), p2(bm), signed(wm - bm)], `${name} (middle game)`);
+    assert.equal(await page.$(`tr.part[data-part^="${name}/"]`), null, `${name}: its parts closed`);
+    await page.click(`tr.step[data-step="${name}"] .toggle`);
+    await page.waitForSelector(`tr.part[data-part^="${name}/"]`);
+    for (const [part, [pwm, , pbm]] of Object.entries(parts)) {
+      assert.deepEqual(await whyRow(page, `tr.part[data-part="${name}/${part}"]`), [p2(pwm), p2(pbm), signed(pwm - pbm)], `${name} ${part}`);
+    }
+  }
+  await page.selectOption('#why-phase', 'eg');
+  const [, we, , be] = e.steps.pawns.figures;
+  assert.deepEqual(await whyRow(page, 'tr.step[data-step="pawns"]'), [p2(we), p2(be), signed(we - be)], 'pawns (end game)');
+  // The arithmetic as the engine prints it, and its score.
+  const blend = e.tail.blend.match(/^blend \(mg (-?\d+) x (\d+) \+ eg (-?\d+) x (\d+)\) \/ 5730 = (-?\d+)$/).slice(1);
+  assert.equal(await page.textContent('[data-line="blend"] dd'), `(middle game ${blend[0]} × ${blend[1]} + end game ${blend[2]} × ${blend[3]}) / 5730 = ${blend[4]}, truncated (White − Black, centipawns)`);
+  assert.equal(await page.textContent('#why-score'), signed(Number(e.tail['score white'].split(' ')[2])));
+  // A part opens to its phases and squares.
+  await page.click('tr.part[data-part="king safety/king-attack"] .toggle');
+  assert.match(await page.textContent('tr.detail[data-detail="king safety/king-attack"]'), /middle game: White -0\.16, Black 0\.00; .*squares \(end game\): White —; Black —/);
+  await page.selectOption('#why-phase', 'mg');
+  assert.match(await page.textContent('tr.detail[data-detail="king safety/king-attack"]'), /squares \(middle game\): White f2 -0\.08, h2 -0\.08; Black —/);
+
+  // The layer: each square by what it adds, White's view, with its legend.
+  const layer = async () => page.$$eval('.layer-why g[data-square]', (gs) => Object.fromEntries(gs.map((g) => [g.dataset.square, Number(g.dataset.value)])));
+  await page.selectOption('#why-layer', 'king-attack');
+  await page.waitForSelector(`#why-legend[data-fen="${fen}"]`);
+  assert.deepEqual(await layer(), { f2: -8, h2: -8 });
+  assert.match(await page.textContent('#why-legend'), /king attack: .*White's squares -0\.16, Black's 0\.00 \(each from its own side\), White − Black -0\.16\./);
+  await page.selectOption('#why-layer', 'hung');
+  await page.waitForFunction(() => document.querySelector('.layer-why[data-layer="hung"]'));
+  assert.deepEqual(await layer(), { a1: -500, a7: 500 }, 'hung: each rook, as a loss of its side');
+  // Piece-square values on both sides: the layer's sums are the table's two parts.
+  await page.selectOption('#why-layer', 'piece-square');
+  await page.waitForFunction(() => document.querySelector('.layer-why[data-layer="piece-square"]'));
+  const psq = await layer();
+  const sq = engineSays(fen, ['explain squares']).filter((l) => l.startsWith('    square piece-square '));
+  const want = Object.fromEntries(sq.map((l) => l.trim().split(' ')).map((w) => [w[2], (w[3] === 'w' ? 1 : -1) * Number(w[4])]).filter(([, v]) => v));
+  assert.deepEqual(psq, want);
+  const [pw, , pb] = e.steps.pawns.parts['piece-square'];
+  const [qw, , qb] = e.steps.pieces.parts['piece-square'];
+  assert.match(await page.textContent('#why-legend'), new RegExp(`White's squares ${signed(pw + qw).replace('+', '\\+')}, Black's ${signed(pb + qb).replace('+', '\\+')} `));
+  // Off: no table, no layer, no legend.
+  await page.uncheck('#why');
+  await page.selectOption('#why-layer', '');
+  await page.waitForSelector('#why-legend', { state: 'hidden' });
+  assert.equal(await page.textContent('#why-body'), '');
+  assert.equal(await page.$('.layer-why'), null);
+  await page.close();
+});
+
+test('why this score follows the position shown: fast steps with analysis on, New game, Velmor\'s turn', { timeout: 90000, skip: lacks('MultiPV') }, async () => {
+  const page = await openPage();
+  await enginePid(page);
+  const fens = fensOf(GAME20);
+  await loadPgn(page, GAME20, 20);
+  await page.check('#why');
+  await page.selectOption('#why-layer', 'piece-square');
+  await page.selectOption('#lines', '1');
+  await page.check('#analyse');
+  // Shown when the table, the layer and the analysis are all of the position shown.
+  const shown = async (fen) => {
+    await page.waitForFunction((f) => document.getElementById('why-body').dataset.fen === f && document.getElementById('why-legend').dataset.fen === f
+      && document.body.dataset.fen === f, fen);
+    const score = Number(engineExplains(fen).tail['score white'].split(' ')[2]);
+    assert.equal(await page.textContent('#why-score'), signed(score), fen);
+  };
+  await shown(fens[20]);
+  const steps = [
+    ['left three times at once', async () => { for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowLeft'); }, 17],
+    ['home, forward, forward at once', async () => { await page.keyboard.press('Home'); await page.keyboard.press('ArrowRight'); await page.keyboard.press('ArrowRight'); }, 2],
+    ['a click on 8... Nb4', () => page.click('#moves .move[data-ply="16"]'), 16],
+  ];
+  for (const [, act, ply] of steps) {
+    await act();
+    await page.waitForSelector(`body[data-ply="${ply}"]`);
+    await shown(fens[ply]);
+    // The analysis runs again once the explanation is in.
+    await page.waitForFunction((f) => document.getElementById('lines-list').dataset.fen === f && document.querySelector('#lines-list .line[data-multipv]'), fens[ply]);
+  }
+  await page.click('tr.step[data-step="king safety"] .toggle');
+  await page.selectOption('#why-layer', 'king-attack');
+  await page.waitForFunction(() => document.querySelector('.layer-why[data-layer="king-attack"] g[data-square]'));
+  await page.uncheck('#analyse');
+  await page.waitForFunction(() => !document.querySelector('#overlay .arrow.best'));
+  await screenshotAt(page, 'why.png', { width: 1280, height: 880 });
+  // New game: the start position's figures, at once.
+  await newGame(page, { depth: 3 });
+  await page.waitForSelector('body[data-ply="0"][data-mode="play"]');
+  await shown(fens[0]);
+  // Velmor's turn: nothing is asked of the engine while it thinks; after its move, the position it left.
+  await clickSquare(page, 'e2');
+  await clickSquare(page, 'e4');
+  await page.waitForSelector('body[data-ply="2"]');
+  await shown(await page.getAttribute('body', 'data-fen'));
   await page.close();
 });

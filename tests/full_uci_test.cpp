@@ -311,6 +311,25 @@ TEST_F(Protocol, FullUciLinesRunOnFromTheTable) {
     EXPECT_GE(lines, 4 * 4 * 3);
 }
 
+// However a MultiPV search is stopped (its node counts fall in every part
+// of an iteration, its table warm from the searches before), the last line
+// 1 printed begins with the move played and the reply to ponder on.
+TEST_F(Protocol, FullUciMultiPvLastLinesHoldTheMovePlayed) {
+    ASSERT_EQ(e.ask("setoption name MultiPV value 3\n"), "");
+    for (const char* setup : {"fen r3k2r/2q1bppp/p1b1pn2/1p2P3/8/P1N2B2/1PP3PP/R1BQ1R1K b kq - 0 14", "startpos"})
+        for (int n = 20000; n < 160000; n += 23000) {
+            const search_lines r = search(setup, "nodes " + std::to_string(n));
+            std::string last;
+            for (const std::string& l : r.infos)
+                if (field(l, "multipv") == 1) last = l;
+            ASSERT_FALSE(last.empty()) << n;
+            const std::vector<std::string> line = pv_of(last);
+            ASSERT_GE(line.size(), 2u) << last;
+            EXPECT_EQ(line[0], r.best) << setup << " nodes " << n << ": " << last;
+            EXPECT_EQ(line[1], r.ponder) << setup << " nodes " << n << ": " << last;
+        }
+}
+
 // Along a game, every best move comes with the reply to ponder on, warm
 // table or not.
 TEST_F(Protocol, FullUciPonderMoveAlongAGame) {

@@ -10,7 +10,7 @@ EXE ?=
 
 # What targets need, installed as root with apt-get or else named:
 # $(NEED) [--for WHO] CHECK:PACKAGE...  (tools/need.sh)
-NEED := $(CURDIR)/tools/need.sh
+NEED := bash $(CURDIR)/tools/need.sh
 NEED_ENGINE := cmake:cmake make:make g++,clang++:g++
 NEED_TEST := $(NEED_ENGINE) '/usr/include/gtest/gtest.h,/usr/lib/*/cmake/GTest,/usr/lib/cmake/GTest:libgtest-dev'
 
@@ -22,7 +22,7 @@ SANITIZE_ENV := ASAN_OPTIONS=$(ASAN_OPTIONS) UBSAN_OPTIONS=$(UBSAN_OPTIONS)
 RELEASE_CONFIGURE = cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 
 .DEFAULT_GOAL := $(if $(EXE),exe,help)
-.PHONY: help run test engine exe release debug sanitize test-release test-sanitize perft-deep bench clean deps
+.PHONY: help run test engine exe release debug sanitize test-release test-sanitize perft-deep bench clean deps archive-check
 
 help: ## this list
 	@echo "make TARGET (JOBS=N for the builds' parallelism):"
@@ -35,7 +35,7 @@ run: engine ## build the release engine alone and start it (type uci, then quit)
 # Release, sanitizer, Debug (and Windows, when wine and mingw are here) stages;
 # prints a short summary, details in build/test.log.
 test: ## build and run every test: release, ASan+UBSan, Debug (and Windows) builds
-	@JOBS=$(JOBS) tools/run-tests.sh
+	@JOBS=$(JOBS) bash tools/run-tests.sh
 
 deps: ## check for what make test needs (installed as root, else named)
 	@$(NEED) $(NEED_TEST)
@@ -73,6 +73,13 @@ perft-deep: release ## the deep perft counts (minutes)
 
 bench: release ## make/unmake, generation, evaluation, perft and search speeds
 	@./build/release/velmor_bench
+
+# Every script a make target runs goes through its interpreter (bash x.sh,
+# node x.js, python3 x.py), so that a tree whose files lost their run bits
+# (a zip of the source) builds; this target tries that on HEAD.
+archive-check: ## HEAD as a source zip, unpacked without run bits: make EXE=path builds, path bench runs
+	@$(NEED) --for archive-check python3:python3 git:git
+	@JOBS=$(JOBS) python3 tools/archive-check.py
 
 clean: ## remove build/ (the wine prefix and the npm packages stay)
 	@rm -rf build

@@ -43,11 +43,11 @@ windows: windows-tools ## build/windows/velmor.exe: one static exe, no DLL besid
 
 # The test programs of the release build start the exe through wine.
 test-windows: release windows windows-wine ## the end-to-end suites, signature and perft through velmor.exe under wine
-	@WINDOWS_TESTS="$(WINDOWS_TESTS)" WINDOWS_PERFT_DEPTH=$(WINDOWS_PERFT_DEPTH) tools/windows/test.sh
+	@WINDOWS_TESTS="$(WINDOWS_TESTS)" WINDOWS_PERFT_DEPTH=$(WINDOWS_PERFT_DEPTH) bash tools/windows/test.sh
 
 # Both parts run even when one fails; any fault fails the target.
 match-windows: windows windows-wine match-deps ## a short match through wine against stockfish
-	@tools/windows/wine-velmor.sh --prepare
+	@sh tools/windows/wine-velmor.sh --prepare
 	@st=0; \
 	( $(WINDOWS_MATCH_RUN) --games $(WINDOWS_MATCH_GAMES) --tc $(WINDOWS_MATCH_TC) ) || st=1; \
 	( $(WINDOWS_MATCH_RUN) --games $(WINDOWS_MATCH_DEPTH_GAMES) --depth $(WINDOWS_MATCH_DEPTH) ) || st=1; \

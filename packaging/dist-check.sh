@@ -34,7 +34,8 @@ done
 
 a=$work/a/dist
 b=$work/second-clone/dist
-files=("velmor-$version-linux-x86_64.tar.gz" "velmor-$version-windows-x86_64.zip" "velmor_${version}_amd64.deb" SHA256SUMS)
+files=("velmor-$version-linux-x86_64.tar.gz" "velmor-$version-windows-x86_64.zip" "velmor_${version}_amd64.deb" SHA256SUMS
+  "velmor-studio-$version-linux-x86_64.tar.gz" "velmor-studio-$version-windows-x86_64.zip")
 differ=0
 for f in "${files[@]}"; do
   [ -f "$a/$f" ] && [ -f "$b/$f" ] || fail "$f is missing"
@@ -59,6 +60,30 @@ cmp -s <(printf '%s\n' "$guide" | sed 's/$/\r/') "$work/zip/velmor-$version/READ
   fail "the zip's README.txt is not packaging/README.txt with CR LF line ends"
 ! x86_64-w64-mingw32-objdump -h "$work/zip/velmor-$version/velmor.exe" | grep -q ' \.debug' || fail "velmor.exe in the zip has debug sections"
 echo "  both archives carry README.txt, and the zip's velmor.exe has no debug sections"
+
+# the studio's archives: the engine for each system, the start script, the
+# users' README; the Linux one is then started and driven in the browser
+mkdir -p "$work/studio-tar" "$work/studio-zip"
+tar -xzf "$a/${files[4]}" -C "$work/studio-tar" || fail "cannot unpack ${files[4]}"
+unzip -q "$a/${files[5]}" -d "$work/studio-zip" || fail "cannot unpack ${files[5]}"
+st=$work/studio-tar/velmor-studio-$version
+sz=$work/studio-zip/velmor-studio-$version
+answer=$(printf 'uci\nquit\n' | "$st/velmor")
+grep -q "^id name Velmor $version " <<<"$answer" || fail "the studio tarball's engine does not answer uci"
+[ -x "$st/velmor-studio" ] || fail "the studio tarball's start script is not executable"
+studio_guide=$(sed "s/@VERSION@/$version/" "$work/a/packaging/studio/README.txt")
+cmp -s <(printf '%s\n' "$studio_guide") "$st/README.txt" || fail "the studio tarball's README.txt is not packaging/studio/README.txt"
+cmp -s <(printf '%s\n' "$studio_guide" | sed 's/$/\r/') "$sz/README.txt" || fail "the studio zip's README.txt is not packaging/studio/README.txt with CR LF line ends"
+cmp -s "$sz/velmor.exe" "$work/zip/velmor-$version/velmor.exe" || fail "the studio zip's velmor.exe is not the engine zip's"
+grep -q $'\r$' "$sz/velmor-studio.cmd" || fail "velmor-studio.cmd in the zip has no CR LF line ends"
+for f in server.js lib/session.js public/index.html node_modules/chess.js/package.json node_modules/cm-chessboard/package.json node_modules/ws/package.json; do
+  [ -f "$st/$f" ] && [ -f "$sz/$f" ] || fail "$f is missing from a studio archive"
+done
+[ ! -e "$st/node_modules/playwright-core" ] || fail "the studio tarball carries the test tools (playwright-core)"
+echo "  the studio archives carry the engine, the server, its packages, the start script and README.txt"
+"$make" -C "$top" --no-print-directory test-studio-dist STUDIO_ARCHIVE="$top/$a/${files[4]}" >>"$log" 2>&1 </dev/null ||
+  fail "the studio tarball, unpacked and started by its script, does not drive in the browser (make test-studio-dist)"
+echo "  the studio tarball, started by its own script, serves the page, and its engine answers a move"
 
 # install and remove the package in a dpkg root of its own
 root=$(cd "$work" && pwd)/dpkg-root

@@ -4,6 +4,9 @@
 #   velmor-V-windows-x86_64.zip     velmor.exe (from make windows, stripped),
 #                                   README.txt and LICENSE.txt with CR LF line ends
 #   velmor_V_amd64.deb              /usr/games/velmor, its man page, copyright
+#   velmor-studio-V-linux-x86_64.tar.gz   Velmor Studio: the server, its runtime
+#   velmor-studio-V-windows-x86_64.zip    packages, the page, the engine for that
+#                                   system, a start script and a README.txt
 #   SHA256SUMS
 # V is the contents of VERSION. The files are reproducible: every time stamp
 # is SOURCE_DATE_EPOCH (the commit date by default), members are sorted, owners
@@ -79,6 +82,50 @@ crlf LICENSE "$d/LICENSE.txt"
 stamp "$stage/zip"
 (cd "$stage/zip" && find "velmor-$version" -type f | sort | zip -q -X -D -9 "$top/dist/$name.zip" -@)
 
+# Velmor Studio, for each system: the server and the page from studio/, the
+# runtime packages of its lock file (npm ci without the test tools), the
+# engine, the start script and the users' README. Every file 0644 but the
+# engine and the start script.
+studio_stage=$stage/studio-common
+mkdir -p "$studio_stage"
+cp studio/package.json studio/package-lock.json "$studio_stage/"
+(cd "$studio_stage" && npm ci --omit=dev --ignore-scripts --no-audit --no-fund --loglevel=error </dev/null >/dev/null) || {
+  echo "make dist: npm ci of the studio's runtime packages failed" >&2
+  exit 1
+}
+# npm's own record of the install differs between npm versions: not shipped
+rm -f "$studio_stage/node_modules/.package-lock.json" "$studio_stage/package-lock.json"
+cp studio/server.js "$studio_stage/"
+mkdir -p "$studio_stage/lib" "$studio_stage/public"
+cp studio/lib/*.js "$studio_stage/lib/"
+cp studio/public/* "$studio_stage/public/"
+find "$studio_stage" -type d -exec chmod 0755 {} +
+find "$studio_stage" -type f -exec chmod 0644 {} +
+sed "s/@VERSION@/$version/" packaging/studio/README.txt >"$stage/studio-README.txt"
+
+name=velmor-studio-$version-linux-x86_64
+d=$stage/studio-tar/velmor-studio-$version
+mkdir -p "$d"
+cp -R "$studio_stage/." "$d/"
+put "$stage/velmor" "$d/velmor" 0755
+put packaging/studio/velmor-studio "$d/velmor-studio" 0755
+put "$stage/studio-README.txt" "$d/README.txt" 0644
+put LICENSE "$d/LICENSE" 0644
+stamp "$stage/studio-tar"
+tar --sort=name --format=gnu --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" \
+  -C "$stage/studio-tar" -cf - "velmor-studio-$version" | gzip -9 -n >"dist/$name.tar.gz"
+
+name=velmor-studio-$version-windows-x86_64
+d=$stage/studio-zip/velmor-studio-$version
+mkdir -p "$d"
+cp -R "$studio_stage/." "$d/"
+put "$stage/velmor.exe" "$d/velmor.exe" 0755
+crlf packaging/studio/velmor-studio.cmd "$d/velmor-studio.cmd"
+crlf "$stage/studio-README.txt" "$d/README.txt"
+crlf LICENSE "$d/LICENSE.txt"
+stamp "$stage/studio-zip"
+(cd "$stage/studio-zip" && find "velmor-studio-$version" -type f | sort | zip -q -X -D -9 "$top/dist/$name.zip" -@)
+
 # Debian package
 d=$stage/deb
 mkdir -p "$d/DEBIAN" "$d/usr/games" "$d/usr/share/man/man6" "$d/usr/share/doc/velmor" "$d/usr/share/lintian/overrides"
@@ -102,9 +149,10 @@ stamp "$d"
 dpkg-deb --root-owner-group -Zxz --build "$d" "dist/velmor_${version}_amd64.deb" >/dev/null
 
 (cd dist && sha256sum "velmor-$version-linux-x86_64.tar.gz" "velmor-$version-windows-x86_64.zip" \
-  "velmor_${version}_amd64.deb" >SHA256SUMS)
+  "velmor_${version}_amd64.deb" "velmor-studio-$version-linux-x86_64.tar.gz" \
+  "velmor-studio-$version-windows-x86_64.zip" >SHA256SUMS)
 
 echo "dist: lintian dist/velmor_${version}_amd64.deb"
 lintian --fail-on error "dist/velmor_${version}_amd64.deb" 2> >(grep -v "root privileges is not recommended" >&2) || { echo "make dist: lintian found errors" >&2; exit 1; }
 echo "dist: wrote"
-(cd dist && ls -l --time-style=+ velmor* SHA256SUMS | awk '{ printf "  dist/%-36s %9d bytes\n", $NF, $5 }')
+(cd dist && ls -l --time-style=+ velmor* SHA256SUMS | awk '{ printf "  dist/%-43s %9d bytes\n", $NF, $5 }')

@@ -1,10 +1,20 @@
 'use strict';
 // Velmor Studio: serves the page and its libraries, and runs one engine per
 // WebSocket (one per tab), at most MAX_ENGINES at once.
+//   node server.js [--open] [--no-open] [--check]
+// --open: the browser opens the page once the server listens (the release's
+// start scripts pass it); --check only tries the port, for make.
+
+const NODE_MAJOR = Number(process.versions.node.split('.')[0]);
+if (require.main === module && NODE_MAJOR < 18) {
+  console.error(`studio: Velmor Studio needs Node.js 18 or newer; this is ${process.version}`);
+  process.exit(1);
+}
 
 const http = require('node:http');
 const fs = require('node:fs');
 const path = require('node:path');
+const { spawn } = require('node:child_process');
 const { WebSocketServer } = require('ws');
 const { Session } = require('./lib/session');
 
@@ -113,7 +123,11 @@ function createServer({ enginePath, maxEngines = 4, extraHosts = [], log = () =>
 if (require.main === module) {
   const port = Number(process.env.PORT || 8080);
   const host = process.env.HOST || '127.0.0.1';
-  const enginePath = path.resolve(process.env.VELMOR_ENGINE || path.join(ROOT, '../build/release/velmor'));
+  // The engine beside the server (a release archive), else the tree's own build.
+  const bundled = path.join(ROOT, process.platform === 'win32' ? 'velmor.exe' : 'velmor');
+  const enginePath = path.resolve(process.env.VELMOR_ENGINE || (fs.existsSync(bundled) ? bundled : path.join(ROOT, '../build/release/velmor')));
+  const args = process.argv.slice(2);
+  const open = args.includes('--open') && !args.includes('--no-open');
   const maxEngines = Number(process.env.MAX_ENGINES || 4);
   if (!Number.isInteger(port) || port < 0 || port > 65535) {
     console.error(`studio: PORT must be a port number, not ${process.env.PORT}`);
@@ -127,7 +141,7 @@ if (require.main === module) {
     if (err.code === 'EACCES') return `studio: no permission to listen on ${host}:${port}: choose a port above 1023, e.g. make studio PORT=${other}`;
     return `studio: cannot listen on ${host}:${port}: ${err.message}`;
   };
-  if (process.argv[2] === '--check') {
+  if (args.includes('--check')) {
     const probe = http.createServer();
     probe.on('error', (err) => {
       console.log(cannotListen(err));
@@ -154,8 +168,26 @@ if (require.main === module) {
   server.listen(port, host, () => {
     const a = server.address();
     const shown = a.family === 'IPv6' ? `[${a.address}]` : a.address;
-    console.log(`Velmor Studio: http://${shown}:${a.port}/  (engine ${enginePath}; Ctrl-C stops it)`);
+    const page = `http://${shown}:${a.port}/`;
+    console.log(`Velmor Studio: ${page}  (engine ${enginePath}; Ctrl-C stops it)`);
+    if (open) openBrowser(page);
   });
 }
 
 module.exports = { createServer, resolveStatic };
+
+// The system's way to open a page in the default browser; where there is
+// none, the line above already named the address.
+function openBrowser(page) {
+  const [cmd, args] = process.platform === 'win32' ? ['cmd', ['/c', 'start', '""', page]]
+    : process.platform === 'darwin' ? ['open', [page]] : ['xdg-open', [page]];
+  const tell = () => console.log(`studio: open ${page} in your browser`);
+  try {
+    const p = spawn(cmd, args, { stdio: 'ignore', detached: true, windowsHide: true });
+    p.on('error', tell);
+    p.on('exit', (code) => { if (code) tell(); });
+    p.unref();
+  } catch {
+    tell();
+  }
+}

@@ -234,13 +234,25 @@ TEST_F(Protocol, FullUciNoMoveAnswers0000) {
     for (const no_move_case& c : {no_move_case{"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "score mate 0"},
                                   no_move_case{"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "score cp 0"},
                                   no_move_case{"k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", "score cp 0"}})
-        for (const char* go : {"depth 3", "infinite", "wtime 1000 btime 1000"}) {
-            const search_lines r = search(std::string("fen ") + c.fen, go);
+        for (const char* go : {"depth 3", "infinite", "ponder wtime 1000 btime 1000", "wtime 1000 btime 1000"}) {
+            // one that waits for stop or ponderhit answers only then, as a search would
+            const bool waits = std::string(go).find("infinite") != std::string::npos ||
+                               std::string(go).find("ponder") != std::string::npos;
+            if (waits) {
+                e.send(std::string("position fen ") + c.fen);
+                e.mark();
+                e.send(std::string("go ") + go);
+                ASSERT_TRUE(e.send_and_wait_line("isready", "readyok"));
+                EXPECT_EQ(e.recent().find("bestmove"), std::string::npos) << go << ": answered before stop";
+                e.send("stop");
+                ASSERT_TRUE(e.wait_line("bestmove"));
+            }
+            const search_lines r = waits ? split_search(e.recent()) : search(std::string("fen ") + c.fen, go);
             EXPECT_EQ(r.best, "0000") << c.fen << " go " << go;
             EXPECT_EQ(r.infos,
                       (std::vector<std::string>{std::string("info depth 0 ") + c.line + " time 0 nodes 0 pv "}))
                 << c.fen << " go " << go;
-            EXPECT_TRUE(r.other.empty());
+            for (const std::string& l : r.other) EXPECT_EQ(l, "readyok");
         }
     // no game to search, and its searchmoves never tried on the board
     e.send("position fen 8/8/8/8/8/8/4P3/4K3 w - - 0 1");
@@ -297,6 +309,25 @@ TEST_F(Protocol, FullUciLinesRunOnFromTheTable) {
         EXPECT_FALSE(r.ponder.empty()) << setup;
     }
     EXPECT_GE(lines, 4 * 4 * 3);
+}
+
+// However a MultiPV search is stopped (its node counts fall in every part
+// of an iteration, its table warm from the searches before), the last line
+// 1 printed begins with the move played and the reply to ponder on.
+TEST_F(Protocol, FullUciMultiPvLastLinesHoldTheMovePlayed) {
+    ASSERT_EQ(e.ask("setoption name MultiPV value 3\n"), "");
+    for (const char* setup : {"fen r3k2r/2q1bppp/p1b1pn2/1p2P3/8/P1N2B2/1PP3PP/R1BQ1R1K b kq - 0 14", "startpos"})
+        for (int n = 20000; n < 160000; n += 23000) {
+            const search_lines r = search(setup, "nodes " + std::to_string(n));
+            std::string last;
+            for (const std::string& l : r.infos)
+                if (field(l, "multipv") == 1) last = l;
+            ASSERT_FALSE(last.empty()) << n;
+            const std::vector<std::string> line = pv_of(last);
+            ASSERT_GE(line.size(), 2u) << last;
+            EXPECT_EQ(line[0], r.best) << setup << " nodes " << n << ": " << last;
+            EXPECT_EQ(line[1], r.ponder) << setup << " nodes " << n << ": " << last;
+        }
 }
 
 // Along a game, every best move comes with the reply to ponder on, warm

@@ -249,15 +249,15 @@ static void standard_go(const char* args) {
     }
     clock.time = time[side];
     clock.inc = inc[side] > 0 ? inc[side] : 0;
-    // nothing to search: one line for the position, and no move
-    if (!first_generated_legal()) {
-        printf("info depth 0 score %s time 0 nodes 0 pv \n", in_check(side) ? "mate 0" : "cp 0");
+    // nothing to search: one line for the position, and no move, given when
+    // a search would give it (after stop or ponderhit, for one that waits)
+    const bool none = !first_generated_legal(), none_listed = searchmoves && !r.root_count;
+    if (none || none_listed) {
+        if (none) printf("info depth 0 score %s time 0 nodes 0 pv \n", in_check(side) ? "mate 0" : "cp 0");
+        else printf("info string no legal move among the searchmoves\n");
+        const bool quit = hold_answer(r);
         printf("bestmove 0000 \n");
-        return;
-    }
-    if (searchmoves && !r.root_count) {
-        printf("info string no legal move among the searchmoves\n");
-        printf("bestmove 0000 \n");
+        if (quit) exit(0);
         return;
     }
     allocate_time(r, clock);

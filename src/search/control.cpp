@@ -148,11 +148,21 @@ search_result think(const search_request& r) {
     return res;
 }
 
-search_result run_search(const search_request& r) {
-    search_result res = think(r);
-    // a finished infinite or unhit ponder search answers only when told
+// A finished infinite or unhit ponder search answers only when told.
+static void wait_until_told() {
     while (waiting())
         if (host.line_waiting(-1)) take_line();
+}
+
+search_result run_search(const search_request& r) {
+    search_result res = think(r);
+    wait_until_told();
     res.quit = quit_asked;
     return res;
+}
+
+bool hold_answer(const search_request& r) {
+    begin_search(r);
+    wait_until_told();
+    return quit_asked;
 }

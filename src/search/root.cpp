@@ -14,9 +14,13 @@ int root_best_score = -mate_score;
 
 int root_line_count;
 root_line root_lines[max_lines];
+static int lines_renewed;   // lines of root_lines searched in the iteration under way
 static int excluded_count;  // root moves left out: those of the lines found before in this iteration
 static int32_t excluded_moves[max_lines];
 static int current_line;  // the line being searched, 0 for the best
+// The best line's first two moves as last printed: the reply a client saw
+// is the one offered to ponder on, though the table may have changed since.
+static int32_t shown_moves[2];
 
 void reset_search() {
     stop_search = 0;
@@ -229,6 +233,15 @@ static bool search_several_lines(int i, int& score) {
     }
     current_line = 0;
     excluded_count = 0;
+    // stopped in the best line, after a move raised its score: the line as it
+    // stands is this iteration's
+    if (stop_search && found == 0 && pv[0][0] &&
+        (root_line_count == 0 || root_pv_length != root_lines[0].length ||
+         memcmp(pv[0], root_lines[0].pv, (size_t)root_pv_length * sizeof pv[0][0]) != 0)) {
+        save_line(root_lines[0], root_best_score);
+        found = 1;
+    }
+    lines_renewed = found;
     if (found) load_line(root_lines[0]);
     if (stop_search) {
         if (found > root_line_count) root_line_count = found;
@@ -252,12 +265,23 @@ static void report_iteration(int i, int score) {
     for (int k = 0; k < root_line_count && k < request.lines; k++) print_line(k);
 }
 
-// The closing report: the single line once more, or the lines of the last
-// complete iteration if it was not reported; then the statistics.
+// The closing report: the single line once more; where there are several,
+// the lines of the last complete iteration if it was not reported, or, for
+// a search stopped after some lines of a new iteration, the lines as they
+// stand (the renewed ones at its depth, the others at the depth before), so
+// that the last lines printed hold the move played.
 static void report_final(int final_score) {
-    if (search_lines == 1) print_pv(final_score);
-    else if (reported_iteration != iter_depth && root_line_count && !stop_search)
+    if (search_lines == 1) {
+        print_pv(final_score);
+    } else if (!stop_search && reported_iteration != iter_depth) {
         for (int k = 0; k < root_line_count && k < request.lines; k++) print_line(k);
+    } else if (stop_search && lines_renewed > 0) {
+        for (int k = 0; k < root_line_count && k < request.lines; k++) {
+            if (k >= lines_renewed) iter_depth--;
+            print_line(k);
+            if (k >= lines_renewed) iter_depth++;
+        }
+    }
     print_stats();
 }
 
@@ -265,6 +289,8 @@ int deepen(int& final_score) {
     final_score = request.carry_score;
     root_line_count = 0;
     reported_iteration = 0;
+    lines_renewed = 0;
+    shown_moves[0] = shown_moves[1] = 0;
     if (request.depth <= 0) {
         print_pv(final_score);
         print_stats();
@@ -358,6 +384,10 @@ void final_moves(int& best, int& ponder) {
     best = pv[0][0];
     ponder = root_pv_length > 1 ? pv[0][1] : 0;
     if (!request.whole_lines || !best || ponder) return;
+    if (shown_moves[0] == best && shown_moves[1]) {
+        ponder = shown_moves[1];
+        return;
+    }
     int32_t line[max_plies];
     ponder = whole_line(pv[0], root_pv_length, 2, line) > 1 ? line[1] : some_reply(best);
 }
@@ -390,6 +420,10 @@ static void print_info(int score, const int32_t* moves, int length, int line) {
         moves = walked;
     }
     if (limit > length) limit = length;
+    if (line <= 1) {
+        shown_moves[0] = limit > 0 ? moves[0] : 0;
+        shown_moves[1] = limit > 1 ? moves[1] : 0;
+    }
     for (int k = 0; k < limit && moves[k]; k++) printf("%s ", move_text(moves[k]));
     printf("\n");
 }

@@ -80,6 +80,10 @@ const search_request& current_request();
 // think, then, for an infinite or unhit ponder search, the wait for stop or
 // ponderhit: a request run to its end.
 search_result run_search(const search_request& request);
+// The wait alone, for a request with nothing to search (no legal move):
+// an infinite or ponder one is answered only after stop or ponderhit, as
+// a finished search is. True when quit came meanwhile.
+bool hold_answer(const search_request& request);
 // The request's limits and flags in force, polls scheduled from the node
 // count as it stands: run_search's first step after reset_search, and a
 // test's way to search or poll under a request.

@@ -14,11 +14,13 @@ struct level_step {
 
 // One row every 100 points, from min_level_elo to max_level_elo; between
 // rows the nodes and the margin are interpolated. From 1400 up the rows are
-// set by games against Stockfish at its own UCI_Elo; below its range, by
-// Velmor-against-Velmor games, each row 200 points below the one it played
-// (make calibrate).
+// set by games against Stockfish at its own UCI_Elo; 800 to 1200 by games
+// against it at its minimum of 1350 (1200 where Velmor-against-Velmor games
+// had put it; make calibrate). Below 1100 a few hundred nodes are a search of
+// one or two plies, and a margin past 200 no longer weakens a level on that
+// scale: 800 and 900 play about as 1000 does.
 static constexpr level_step level_steps[] = {
-    {800, 400, 160},  {900, 650, 142},  {1000, 1100, 125}, {1100, 1550, 112}, {1200, 2200, 100}, {1300, 3000, 87},
+    {800, 400, 300},  {900, 400, 250},  {1000, 400, 200},  {1100, 500, 150},  {1200, 2200, 100}, {1300, 3000, 87},
     {1400, 4000, 75}, {1500, 9000, 62}, {1600, 20000, 50}, {1700, 24000, 40}, {1800, 75000, 25},
 };
 static_assert(level_steps[0].elo == min_level_elo);
@@ -26,8 +28,10 @@ static_assert(level_steps[sizeof level_steps / sizeof level_steps[0] - 1].elo ==
 static_assert(sizeof level_steps / sizeof level_steps[0] == (max_level_elo - min_level_elo) / 100 + 1);
 
 inline constexpr int level_lines = 3;
-// Against a lone king every level plays its best line on enough nodes to mate.
-inline constexpr int mating_nodes = 3000;
+// Against a lone king every level plays its best line on enough nodes to mate
+// within fifty moves: on 3000 the rook often failed against Stockfish's
+// defence; 50000 take a few milliseconds a move (make level-mate).
+inline constexpr int mating_nodes = 50000;
 
 static bool lone_enemy_king() {
     for (int s = 0; s < 128; s++)

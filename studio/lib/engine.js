@@ -21,6 +21,7 @@ class Engine extends EventEmitter {
     this.job = null;
     this.dead = null; // reason text once the process is gone
     this.closing = false;
+    this.name = null; // from id name: "Velmor 0.5.1"
     this.options = new Map(); // announced by uci: name -> { type, default, min, max }
     this.values = new Map(); // what setoption last set
   }
@@ -47,6 +48,7 @@ class Engine extends EventEmitter {
     readline.createInterface({ input: this.proc.stdout }).on('line', (line) => this.onLine(line));
     const lines = await this.run(['uci'], (line) => line === 'uciok', { timeoutMs: 10000 });
     for (const line of lines) {
+      if (line.startsWith('id name ')) this.name = line.slice(8).trim().slice(0, 60) || null;
       const opt = parseOption(line);
       if (opt) this.options.set(...opt);
     }

@@ -3,6 +3,7 @@
 // settings and moves into engine command lines and reports how a game ended.
 
 const { Chess, validateFen, DEFAULT_POSITION } = require('chess.js');
+const { readGame } = require('./pgn');
 
 const LIMITS = {
   depth: [1, 20],
@@ -28,6 +29,8 @@ function checkInt(name, value, [lo, hi] = LIMITS[name]) {
 function checkSettings(s, eloRange = null) {
   if (typeof s !== 'object' || s === null) throw new Error('missing game settings');
   if (s.color !== 'w' && s.color !== 'b') throw new Error('colour must be w or b');
+  // The user's name goes into the PGN only, as a tag value on one line.
+  const name = typeof s.name === 'string' ? s.name.replace(/[\x00-\x1f\x7f]+/g, ' ').trim().slice(0, 40) : '';
   let elo = null;
   if (s.elo !== undefined && s.elo !== null) {
     if (!eloRange) throw new Error('this engine has no strength levels');
@@ -35,7 +38,7 @@ function checkSettings(s, eloRange = null) {
   }
   if (s.mode === 'depth') {
     if (elo !== null) throw new Error('a strength level needs a time control');
-    return { color: s.color, mode: 'depth', depth: checkInt('depth', s.depth), elo };
+    return { color: s.color, mode: 'depth', depth: checkInt('depth', s.depth), elo, name };
   }
   if (s.mode === 'clock') {
     return {
@@ -44,6 +47,7 @@ function checkSettings(s, eloRange = null) {
       minutes: checkInt('minutes', s.minutes),
       increment: checkInt('increment', s.increment),
       elo,
+      name,
     };
   }
   throw new Error('mode must be depth or clock');
@@ -100,6 +104,13 @@ function tagValue(v) {
   return String(v).replace(/"/g, "'").replace(/\\/g, '/').replace(/[\r\n]+/g, ' ');
 }
 
+// The Seven Tag Roster, in the order every PGN reader expects first.
+const ROSTER = ['Event', 'Site', 'Date', 'Round', 'White', 'Black', 'Result'];
+
+function today() {
+  return new Date().toISOString().slice(0, 10).replace(/-/g, '.');
+}
+
 // The line on the board: a start position and the moves played from it, and
 // the ply shown (the cursor). A move played from an earlier ply replaces the
 // moves after it.
@@ -116,26 +127,32 @@ class Game {
     this.scores = []; // { ply, white, text }: Velmor's score of the position after its move, White's view
     this.review = null; // set by a finished review of this line
     this.headers = {}; // a loaded game's own tags, kept when it is saved
+    this.loaded = null; // { result, length }: a loaded game's result, while its line is unchanged
+    this.games = null; // the labels of the games of the text this one came from, and its index
+    this.fromText = false; // read from a PGN: its missing tags are unknown, not the studio's
+    this.players = {}; // White, Black, TimeControl of a game played here
     this.replayed = null; // { ply, chess }: the last position chessAt replayed
   }
 
-  static fromPgn(pgn) {
+  // Game `index` of a PGN text (several games may stand in it).
+  static fromPgn(pgn, index = 0) {
     if (typeof pgn !== 'string' || pgn.length > 100000) throw new Error('PGN must be a text of at most 100000 characters');
-    const chess = new Chess();
+    const read = readGame(pgn, index);
+    let game;
     try {
-      chess.loadPgn(pgn);
+      game = new Game(read.fen);
     } catch (err) {
-      throw new Error(`PGN does not parse: ${err.message}`);
+      throw new Error(`the FEN tag is not a position: ${err.message.replace(/^Invalid FEN: /, '')}`);
     }
-    const headers = chess.getHeaders();
-    const game = new Game(headers.FEN || DEFAULT_POSITION);
-    for (const m of chess.history({ verbose: true })) game.play(m.lan);
+    for (const m of read.moves) game.play(m);
     game.cursor = game.length;
-    for (const [k, v] of Object.entries(headers)) {
-      // chess.js fills the tags a PGN lacks with "?": unknown, not kept.
-      if (['FEN', 'SetUp', 'Result'].includes(k) || !/^[A-Za-z0-9_]{1,40}$/.test(k) || /^[?.]*$/.test(v)) continue;
+    for (const [k, v] of read.tags) {
+      if (['FEN', 'SetUp', 'Result'].includes(k) || !/^[A-Za-z0-9_]{1,40}$/.test(k)) continue;
       game.headers[k] = String(v).slice(0, 200);
     }
+    if (read.result && read.result !== '*') game.loaded = { result: read.result, length: game.length };
+    game.fromText = true;
+    game.games = read.games.length > 1 ? { labels: read.games, index } : null;
     return game;
   }
 
@@ -194,6 +211,7 @@ class Game {
 
   truncate(ply) {
     if (ply >= this.length) return;
+    this.loaded = null;
     while (this.length > ply) {
       this.chess.undo();
       this.uci.pop();
@@ -230,6 +248,28 @@ class Game {
     if (c.isDrawByFiftyMoves()) return { over: true, result: '1/2-1/2', reason: 'fifty-move rule' };
     if (c.isInsufficientMaterial()) return { over: true, result: '1/2-1/2', reason: 'insufficient material' };
     return { over: false, check: c.inCheck() };
+  }
+
+  // The result a PGN gives the line: how it ended, else a loaded game's own
+  // result while its moves are those loaded, else unknown.
+  result(ended = null) {
+    if (ended) return ended;
+    const st = this.status();
+    if (st.over) return st.result;
+    if (this.loaded && this.loaded.length === this.length) return this.loaded.result;
+    return '*';
+  }
+
+  // The tags of the line in the order a PGN writes them: the Seven Tag Roster
+  // (a loaded game's, else the studio's own), then the others, the set-up
+  // position last. players: White, Black, TimeControl of a game played here.
+  tags(result = this.result()) {
+    const own = this.fromText ? { Event: '?', Site: '?', Date: '????.??.??', Round: '?' } : { Event: 'Velmor Studio', Site: '?', Date: today(), Round: '-' };
+    const all = { ...own, White: '?', Black: '?', ...this.headers, ...this.players, Result: result };
+    const out = ROSTER.map((k) => [k, all[k]]);
+    for (const [k, v] of Object.entries(all)) if (!ROSTER.includes(k)) out.push([k, v]);
+    if (this.startFen !== DEFAULT_POSITION) out.push(['SetUp', '1'], ['FEN', this.startFen]);
+    return out.map(([k, v]) => [k, tagValue(v)]);
   }
 
   // The position at a ply for the engine: the start and every move (so that
@@ -273,12 +313,9 @@ class Game {
 
   // The line as PGN. notes[i], for the i-th move, may carry a suffix mark
   // (?!, ?, ??) and a comment; a comment's braces are kept out of it.
-  pgn(headers = {}, notes = [], result = null) {
-    const st = this.status();
-    const res = result || (st.over ? st.result : '*');
-    const tags = { Event: 'Velmor Studio', Date: new Date().toISOString().slice(0, 10).replace(/-/g, '.'), ...this.headers, ...headers, Result: res };
-    if (this.startFen !== DEFAULT_POSITION) Object.assign(tags, { SetUp: '1', FEN: this.startFen });
-    const out = Object.entries(tags).map(([k, v]) => `[${k} "${tagValue(v)}"]`);
+  pgn(notes = [], ended = null) {
+    const res = this.result(ended);
+    const out = this.tags(res).map(([k, v]) => `[${k} "${v}"]`);
     const words = [];
     const firstBlack = this.turnAt(0) === 'b';
     const moveNumber = Number(this.startFen.split(' ')[5]);
@@ -307,4 +344,4 @@ class Game {
   }
 }
 
-module.exports = { Game, checkFen, checkSettings, whiteScore, scoreValue, scoreText, LIMITS, SAFETY_CLOCK_MS };
+module.exports = { Game, ROSTER, checkFen, checkSettings, whiteScore, scoreValue, scoreText, LIMITS, SAFETY_CLOCK_MS };

@@ -10,11 +10,12 @@
 
 const { Engine } = require('./engine');
 const { Game, checkFen, checkSettings, whiteScore, scoreValue, scoreText, SAFETY_CLOCK_MS } = require('./game');
-const { judge, pgnNotes } = require('./review');
+const { judge, pgnNotes, reviewLines, readLine, mateWhy, whyLost, comparedWords, NOISE } = require('./review');
+const { parseExplain, explainData } = require('./explain');
 const parse = require('./parse');
 
-const INSPECT_KINDS = ['attacks', 'hung', 'captures', 'moves', 'evasions'];
-const DEFAULT_SETTINGS = { color: 'w', mode: 'depth', depth: 6, elo: null };
+const INSPECT_KINDS = ['attacks', 'hung', 'captures', 'moves', 'evasions', 'explain'];
+const DEFAULT_SETTINGS = { color: 'w', mode: 'depth', depth: 6, elo: null, name: '' };
 const LIMITS = { lines: [1, 5], movetime: [20, 10000] };
 // Analysis lines reach the page at most this often.
 const ANALYSIS_EVERY_MS = 100;
@@ -49,11 +50,14 @@ class Session {
     this.diagnosing = 0; // diagnostic jobs queued or running
     this.reviewRun = null; // { gen, done, total } while a review runs
     this.reviewGen = 0;
+    this.request = 0; // the id of the last request from the page, sent back with each state and error
     this.closed = false;
   }
 
   async open() {
     await this.startEngine();
+    // The first game, against Velmor at the default settings, now that the engine has its name.
+    this.game.players = this.players();
     this.sendState();
     this.schedule();
   }
@@ -151,23 +155,30 @@ class Session {
     return !this.ended && g.turnAt(g.cursor) === this.settings.color;
   }
 
+  // The names and clock of a game against Velmor, for its PGN: the user's
+  // name, and the engine's own with its level.
   players() {
-    const velmor = this.settings.elo ? `Velmor (${this.settings.elo})` : 'Velmor';
-    if (this.mode === 'analysis') return {};
-    return { White: this.settings.color === 'w' ? 'User' : velmor, Black: this.settings.color === 'b' ? 'User' : velmor };
+    const st = this.settings;
+    const velmor = `${(this.engine && this.engine.name) || 'Velmor'}${st.elo ? ` (level ${st.elo})` : ''}`;
+    const user = st.name || '?';
+    return {
+      White: st.color === 'w' ? user : velmor,
+      Black: st.color === 'b' ? user : velmor,
+      TimeControl: st.mode === 'clock' ? `${st.minutes * 60}+${st.increment}` : '-',
+    };
   }
 
   reviewState() {
     const r = this.game.review;
     if (this.reviewRun) return { running: true, done: this.reviewRun.done, total: this.reviewRun.total };
     if (!r) return null;
-    return { running: false, movetime: r.movetime, evals: r.evals, moves: r.judged.moves, counts: r.judged.counts, acpl: r.judged.acpl };
+    return { running: false, movetime: r.movetime, evals: r.evals, moves: r.judged.moves, counts: r.judged.counts, acpl: r.judged.acpl, noise: NOISE };
   }
 
   pgn() {
     const g = this.game;
     const r = g.review;
-    return g.pgn(this.players(), r ? r.notes : [], this.ended ? this.ended.result : null);
+    return g.pgn(r ? r.notes : [], this.ended ? this.ended.result : null);
   }
 
   sendState(lastMove = null) {
@@ -196,6 +207,9 @@ class Session {
       scores: g.scores,
       review: this.reviewState(),
       pgn: this.pgn(),
+      tags: g.tags(g.result(this.ended ? this.ended.result : null)),
+      games: g.games,
+      request: this.request,
       lastMove: lastMove || (ply > 0 ? { from: g.uci[ply - 1].slice(0, 2), to: g.uci[ply - 1].slice(2, 4) } : null),
     });
   }
@@ -237,6 +251,7 @@ class Session {
     this.gameId++;
     this.settings = settings;
     this.mode = mode;
+    if (mode === 'play') game.players = this.players();
     if (mode === 'play') this.analysis = { ...this.analysis, on: false };
     this.ended = null;
     this.lastInfo = null;
@@ -323,7 +338,7 @@ class Session {
     const g = this.game;
     const ply = g.cursor;
     const turn = g.turnAt(ply);
-    const a = { key, ply, fen: g.fens[ply], multipv: this.analysis.lines, lines: new Map(), nodes: 0, nps: 0, depth: 0 };
+    const a = { key, game: g, ply, fen: g.fens[ply], multipv: this.analysis.lines, lines: new Map(), nodes: 0, nps: 0, depth: 0 };
     this.analysisEnded = null;
     this.analysing = a;
     this.engine.configure({ UCI_LimitStrength: false, MultiPV: a.multipv }).catch(() => {});
@@ -340,7 +355,8 @@ class Session {
           if (info.score && info.pv && info.pv.length) {
             const k = info.multipv || 1;
             const white = whiteScore(info.score, turn);
-            a.lines.set(k, { multipv: k, depth: info.depth, score: white, value: scoreValue(white, GRAPH_CAP), scoreText: scoreText(white), pv: info.pv, pvSan: g.pvSan(info.pv, ply) });
+            // The SAN comes at the flush: a burst of lines would each replay the variation.
+            a.lines.set(k, { multipv: k, depth: info.depth, score: white, value: scoreValue(white, GRAPH_CAP), scoreText: scoreText(white), pv: info.pv });
             if (k === 1) a.depth = info.depth;
             // Lines past the number of legal moves never come: drop stale ones.
             for (const key of a.lines.keys()) if (key > a.multipv) a.lines.delete(key);
@@ -368,6 +384,7 @@ class Session {
     const a = this.analysing;
     if (!a || a.stopping) return;
     const lines = [...a.lines.values()].sort((x, y) => x.multipv - y.multipv);
+    for (const l of lines) if (!l.pvSan) l.pvSan = a.game.pvSan(l.pv, a.ply);
     this.send({ type: 'analysis', ply: a.ply, fen: a.fen, depth: a.depth, nodes: a.nodes, nps: a.nps, lines });
   }
 
@@ -379,12 +396,16 @@ class Session {
   }
 
   async handle(msg) {
+    // Each state and error names the last request taken, so that the page
+    // knows which of its requests an error answers, and that a later one went through.
+    if (msg && msg.type !== 'inspect' && Number.isInteger(msg.id)) this.request = msg.id;
     switch (msg && msg.type) {
       case 'new': return this.onNew(msg);
       case 'move': return this.onMove(msg);
       case 'undo': return this.onUndo();
       case 'goto': return this.onGoto(msg);
       case 'pgn': return this.onPgn(msg);
+      case 'setup': return this.onSetup(msg);
       case 'analysis': return this.onAnalysis(msg);
       case 'play': return this.onPlayFromHere(msg);
       case 'review': return this.onReview(msg);
@@ -395,7 +416,7 @@ class Session {
   }
 
   error(where, message) {
-    this.send({ type: 'error', where, message });
+    this.send({ type: 'error', where, message, request: this.request });
   }
 
   // The checked value, or undefined once the page has been told what is wrong.
@@ -423,10 +444,18 @@ class Session {
   }
 
   // A loaded game is for study: it opens in analysis, at its last move.
+  // msg.game: which game of a text of several (0 the first).
   async onPgn(msg) {
-    const game = this.checked('pgn', () => Game.fromPgn(msg.pgn));
+    const game = this.checked('pgn', () => Game.fromPgn(msg.pgn, msg.game === undefined ? 0 : msg.game));
     if (!game) return;
     return this.setGame(game, this.settings, 'analysis');
+  }
+
+  // A position pasted as FEN, set up for analysis.
+  async onSetup(msg) {
+    const c = checkFen(msg.fen);
+    if (!c.ok) return this.error('fen', c.error);
+    return this.setGame(new Game(c.fen), this.settings, 'analysis');
   }
 
   // Play Velmor from the position shown: the moves after it are dropped.
@@ -439,6 +468,12 @@ class Session {
     g.truncate(g.cursor);
     this.settings = settings;
     this.mode = 'play';
+    // A game of the user's own now: the loaded game's tags go.
+    g.headers = {};
+    g.fromText = false;
+    g.loaded = null;
+    g.games = null;
+    g.players = this.players();
     this.analysis = { ...this.analysis, on: false };
     this.ended = null;
     this.clocks = settings.mode === 'clock' ? { w: settings.minutes * 60000, b: settings.minutes * 60000 } : null;
@@ -550,8 +585,13 @@ class Session {
       return this.error('review', err.message);
     }
     if (gen !== this.reviewGen || g !== this.game) return;
-    this.reviewRun = null;
     const judged = judge(g, evals);
+    for (const m of judged.moves) {
+      if (!m.kind) continue;
+      m.why = await this.whyLost(g, evals, m.ply - 1);
+      if (gen !== this.reviewGen || g !== this.game) return;
+    }
+    this.reviewRun = null;
     g.review = { movetime, evals, judged, notes: pgnNotes(g, evals, judged.moves) };
     this.sendState();
     this.schedule();
@@ -578,7 +618,25 @@ class Session {
     }
     const best = parse.parseBestmove(lines[lines.length - 1]);
     const white = whiteScore(last ? last.score : { cp: 0 }, turn);
-    return { ply, white, value: scoreValue(white, GRAPH_CAP), text: scoreText(white), best: best ? best.move : null, bestSan: best && best.move ? g.pvSan([best.move], ply)[0] || null : null };
+    return { ply, white, value: scoreValue(white, GRAPH_CAP), text: scoreText(white), best: best ? best.move : null, bestSan: best && best.move ? g.pvSan([best.move], ply)[0] || null : null, pv: last && last.pv ? last.pv : [] };
+  }
+
+  // Why the i-th move lost: a mate allowed or missed, else the terms of the
+  // positions at the ends of the two lines, each explained after its own
+  // position line. An engine without explain leaves the move without a why.
+  async whyLost(g, evals, i) {
+    const lines = reviewLines(g, evals, i);
+    const mover = g.turnAt(i);
+    const mate = mateWhy(mover, evals[i].white, evals[i + 1].white, lines);
+    if (mate) return mate;
+    const explain = async (fen) => explainData(parseExplain(await this.engine.diagnose([`position fen ${fen}`, 'explain squares'])));
+    try {
+      const played = await readLine(lines.played, explain);
+      const better = await readLine(lines.better, explain);
+      return whyLost(mover, lines, played, better);
+    } catch (err) {
+      return { sentence: null, compared: comparedWords(lines), unavailable: err.message };
+    }
   }
 
   async onInspect(msg) {
@@ -608,6 +666,8 @@ class Session {
         const legal = new Set(g.legalMoves(ply).map((m) => m.uci));
         const moves = parse.parseMoveList(await this.engine.diagnose([pos, 'moves']));
         data = { moves: moves.map((m) => ({ ...m, legal: legal.has(m.uci) })) };
+      } else if (kind === 'explain') {
+        data = { turn: chess.turn(), ...explainData(parseExplain(await this.engine.diagnose([pos, 'explain squares']))) };
       } else if (chess.inCheck()) {
         // The evasion generator reads the attack tables of an evaluation.
         data = { inCheck: true, moves: parse.parseMoveList(await this.engine.diagnose([pos, 'eval', 'evasions'])) };

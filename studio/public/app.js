@@ -4,8 +4,10 @@
 
 import { Chessboard, COLOR, INPUT_EVENT_TYPE, FEN } from '/vendor/cm-chessboard/src/Chessboard.js';
 import { PromotionDialog, PROMOTION_DIALOG_RESULT_TYPE } from '/vendor/cm-chessboard/src/extensions/promotion-dialog/PromotionDialog.js';
+import { Markers } from '/vendor/cm-chessboard/src/extensions/markers/Markers.js';
 import { drawOverlays, escapeHtml } from '/overlays.js';
 import { drawGraph } from '/graph.js';
+import { whyTable, whyArithmetic, drawWhyLayer, whyLegend } from '/why.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -13,8 +15,19 @@ const board = new Chessboard($('board'), {
   position: FEN.start,
   assetsUrl: '/vendor/cm-chessboard/assets/',
   style: { cssClass: 'default', showCoordinates: true, animationDuration: 150 },
-  extensions: [{ class: PromotionDialog }],
+  extensions: [{ class: PromotionDialog }, { class: Markers, props: { autoMarkers: null } }],
 });
+
+// What the board shows of the position: the last move and a king in check
+// under the pieces; the selected piece and where it may go (captures with a
+// ring, other moves with a dot).
+const MARK = {
+  last: { class: 'marker-last', slice: 'markerSquare' },
+  check: { class: 'marker-check', slice: 'markerCircleFilled' },
+  selected: { class: 'marker-selected', slice: 'markerSquare' },
+  move: { class: 'marker-move', slice: 'markerDot', position: 'above' },
+  capture: { class: 'marker-capture', slice: 'markerCircle', position: 'above' },
+};
 
 let ws = null;
 let state = null;
@@ -22,11 +35,25 @@ let orientation = 'w';
 let results = {}; // overlay kind -> last answer for the position shown
 let analysis = null; // the last analysis message for the position shown
 let loadingPgn = false; // a PGN was sent: the next game is that one
+let loadedPgn = ''; // the text last loaded, for choosing another of its games
 let wantedPly = null; // the ply last asked for, until a state shows it
+let selected = null; // the square of the piece picked up, while it is
+let fenEdited = false; // the FEN field holds the user's text, not the position's
+let requestId = 0;
+let errorRequest = null; // the request the error shown answers
 const active = new Set();
+// "Why this score": the table on or off, the term drawn on the board, the
+// phase of the figures, and the steps and parts opened in the table.
+const why = { on: false, layer: '', phase: 'bl', open: new Set() };
 
 function send(msg) {
   if (ws && ws.readyState === WebSocket.OPEN) ws.send(JSON.stringify(msg));
+}
+
+// A request of the user's, numbered: the server names in each state and error
+// the last request it took, so that an error goes once a later one succeeds.
+function act(msg) {
+  send({ ...msg, id: ++requestId });
 }
 
 function banner(text) {
@@ -34,9 +61,28 @@ function banner(text) {
   $('banner').textContent = text || '';
 }
 
-function showError(id, text) {
-  $(id).hidden = !text;
-  $(id).textContent = text || '';
+const ERROR_BOXES = { fen: 'fen-error', settings: 'play-error', pgn: 'pgn-error', review: 'review-error' };
+
+function clearErrors() {
+  for (const id of Object.values(ERROR_BOXES)) {
+    $(id).hidden = true;
+    $(id).textContent = '';
+  }
+  errorRequest = null;
+}
+
+// One error at a time, beside the control it is about; it stays until a
+// later request succeeds.
+function showError(where, text, request = requestId) {
+  clearErrors();
+  const id = ERROR_BOXES[where];
+  if (!id) {
+    $('status').textContent = text;
+    return;
+  }
+  $(id).hidden = false;
+  $(id).textContent = text.charAt(0).toUpperCase() + text.slice(1);
+  errorRequest = request;
 }
 
 function connect() {
@@ -99,15 +145,12 @@ function onMessage(msg) {
       if (state && msg.ply === state.ply && (msg.unavailable || msg.fen === state.fen)) {
         results[msg.kind] = msg;
         redrawOverlays();
+        if (msg.kind === 'explain') drawWhy();
       }
       break;
     case 'error':
-      if (msg.where === 'fen' || msg.where === 'settings') showError('fen-error', msg.message);
-      else if (msg.where === 'pgn') {
-        loadingPgn = false;
-        showError('pgn-error', msg.message);
-      } else if (msg.where === 'review') showError('review-error', msg.message);
-      else $('status').textContent = msg.message;
+      if (msg.where === 'pgn') loadingPgn = false;
+      showError(msg.where, msg.message, msg.request);
       break;
   }
 }
@@ -119,21 +162,46 @@ function fmtClock(ms) {
 
 let clockTimer = null;
 let clockShownAt = 0;
+
+// The name of each side: the game's tag, else, in a game against Velmor,
+// "You" for the user.
+function playerName(c) {
+  const tag = Object.fromEntries(state.tags);
+  const name = tag[c === 'w' ? 'White' : 'Black'];
+  const elo = tag[c === 'w' ? 'WhiteElo' : 'BlackElo'];
+  const known = (v) => v && !/^[?\s-]*$/.test(v);
+  let who = known(name) ? name : state.mode === 'play' && c === state.settings.color ? 'You' : '';
+  if (known(elo)) who += ` ${elo}`;
+  return who;
+}
+
 function drawClocks() {
   const top = orientation === 'w' ? 'b' : 'w';
   const bottom = orientation === 'w' ? 'w' : 'b';
-  const velmor = state.settings.elo ? `Velmor ${state.settings.elo}` : 'Velmor';
-  const name = (c) => (state.mode === 'analysis' ? '' : (c === state.settings.color ? 'You' : velmor) + ' ') + (c === 'w' ? '(White)' : '(Black)');
-  for (const [id, c] of [['clock-top', top], ['clock-bottom', bottom]]) {
-    let text = name(c);
+  for (const [id, c] of [['plate-top', top], ['plate-bottom', bottom]]) {
+    const plate = $(id);
+    const side = c === 'w' ? 'White' : 'Black';
+    const who = playerName(c);
+    plate.querySelector('.who').innerHTML = who ? `${escapeHtml(who)} <span class="side">(${side})</span>` : `<span class="side">${side}</span>`;
+    let clock = '';
     if (state.clocks) {
       let ms = state.clocks[c];
       if (state.clockRunning === c) ms -= Date.now() - clockShownAt;
-      text += '  ' + fmtClock(ms);
+      clock = fmtClock(ms);
     }
-    $(id).textContent = text;
-    $(id).classList.toggle('running', state.clockRunning === c);
+    plate.querySelector('.clock').textContent = clock;
+    plate.dataset.color = c;
+    plate.classList.toggle('running', state.clockRunning === c);
   }
+}
+
+// The game's tags beside the board: the known ones of the roster and a few more.
+function drawTags() {
+  const shown = ['Event', 'Site', 'Date', 'Round', 'Result', 'TimeControl', 'ECO', 'Opening'];
+  const known = (k, v) => v && !/^[?.\s-]*$/.test(v) && !(k === 'TimeControl' && v === '-');
+  const parts = state.tags.filter(([k, v]) => shown.includes(k) && known(k, v) && !(k === 'Result' && v === '*'))
+    .map(([k, v]) => `<span data-tag="${k}" title="${k}">${escapeHtml(k === 'Round' ? `round ${v}` : k === 'TimeControl' ? `time ${v}` : v)}</span>`);
+  $('game-tags').innerHTML = parts.join('');
 }
 
 function resetThinking() {
@@ -141,33 +209,50 @@ function resetThinking() {
 }
 
 // A new game: nothing of the last one stays on screen.
-function onNewGame() {
+function onNewGame(s) {
   resetThinking();
-  showError('fen-error', '');
-  showError('pgn-error', '');
-  showError('review-error', '');
   if (!loadingPgn) $('pgn').value = '';
   loadingPgn = false;
+  fenEdited = false;
+  $('pgn-choice').hidden = !s.games;
+  if (s.games) {
+    $('pgn-game').replaceChildren(...s.games.labels.map((l, i) => new Option(l, String(i))));
+    $('pgn-game').value = String(s.games.index);
+  }
 }
 
 function onState(s) {
   const newGame = !state || state.gameId !== s.gameId;
   const moved = !state || state.ply !== s.ply || state.fen !== s.fen;
-  if (newGame) onNewGame();
+  if (newGame) onNewGame(s);
   else if (s.thinking && !state.thinking) resetThinking();
+  // A take-back or a step through the moves: Velmor's last search is not
+  // about the position shown. Velmor's own move keeps it on screen.
+  else if (moved && !(s.length > state.length && s.ply === s.length)) resetThinking();
+  if (errorRequest !== null && s.request > errorRequest) clearErrors();
   if (newGame || s.ply === wantedPly || !state || s.length !== state.length) wantedPly = null;
+  const prev = state;
   state = s;
   clockShownAt = Date.now();
   if (moved) {
     results = {};
     analysis = null;
+    selected = null;
   } else {
     // An overlay that was unavailable (Velmor thinking) is asked again.
     for (const k of Object.keys(results)) if (results[k].unavailable) delete results[k];
   }
-  board.setPosition(s.fen, true);
+  // Only a move or a step of one ply is animated: a new game or a jump is
+  // drawn at once, so that the board never lags behind a queue of animations.
+  const oneStep = prev && !newGame && Math.abs(prev.ply - s.ply) === 1;
+  board.setPosition(s.fen, oneStep);
+  if (!fenEdited || document.activeElement !== $('fen')) {
+    $('fen').value = s.fen;
+    fenEdited = false;
+  }
   drawMoves();
   drawStatus();
+  drawTags();
   document.body.dataset.ply = s.ply;
   document.body.dataset.fen = s.fen;
   document.body.dataset.mode = s.mode;
@@ -180,13 +265,59 @@ function onState(s) {
   if (s.clockRunning) clockTimer = setInterval(drawClocks, 250);
   board.disableMoveInput();
   if (s.legal.length) board.enableMoveInput(onMoveInput, s.turn === 'w' ? COLOR.white : COLOR.black);
+  drawMarkers();
   requestOverlays();
+}
+
+// The square of the king of the side to move, from a FEN.
+function kingSquare(fen) {
+  const [placement, turn] = fen.split(' ');
+  const king = turn === 'w' ? 'K' : 'k';
+  const ranks = placement.split('/');
+  for (let r = 0; r < 8; r++) {
+    let f = 0;
+    for (const ch of ranks[r]) {
+      if (/\d/.test(ch)) f += Number(ch);
+      else {
+        if (ch === king) return 'abcdefgh'[f] + (8 - r);
+        f++;
+      }
+    }
+  }
+  return null;
+}
+
+function drawMarkers() {
+  board.removeMarkers();
+  if (!state) return;
+  if (state.lastMove) {
+    board.addMarker(MARK.last, state.lastMove.from);
+    board.addMarker(MARK.last, state.lastMove.to);
+  }
+  const shown = state.shownStatus;
+  if (shown.check || shown.reason === 'checkmate') {
+    const k = kingSquare(state.fen);
+    if (k) board.addMarker(MARK.check, k);
+  }
+  if (selected) {
+    board.addMarker(MARK.selected, selected);
+    for (const m of state.legal) {
+      if (m.from !== selected || (m.promotion && m.promotion !== 'q')) continue;
+      board.addMarker(m.san.includes('x') ? MARK.capture : MARK.move, m.to);
+    }
+  }
+}
+
+// "5. exd5", "9… Nxc2+": the move that led to a ply, with its number.
+function moveName(ply) {
+  return `${moveLabel(ply)} ${state.history[ply - 1]}`;
 }
 
 function drawStatus() {
   const s = state;
   let status;
-  const at = s.ply < s.length ? ` (showing move ${s.ply} of ${s.length})` : '';
+  const where = s.ply === 0 ? 'at the start' : `after ${moveName(s.ply)}`;
+  const at = s.ply < s.length ? ` (${where}; the line goes on to ${moveName(s.length)})` : '';
   if (s.review && s.review.running) status = 'Reviewing the game…';
   else if (s.mode === 'analysis') {
     const shown = s.shownStatus;
@@ -194,7 +325,7 @@ function drawStatus() {
   } else if (s.status.over) status = `Game over: ${s.status.result} (${s.status.reason})${at}`;
   else if (s.thinking) status = `Velmor is thinking…${at}`;
   else if (s.turn === s.settings.color && s.legal.length) {
-    status = s.ply < s.length ? `Showing move ${s.ply} of ${s.length}: a move here takes back the later ones`
+    status = s.ply < s.length ? `${where.charAt(0).toUpperCase()}${where.slice(1)}: a move here takes back the later ones`
       : `Your move${s.shownStatus.check ? ' (you are in check)' : ''}`;
   }
   else status = `Velmor to move${at}`;
@@ -223,8 +354,11 @@ function drawMoves() {
     parts.push(`<span class="${cls}" data-ply="${i + 1}">${escapeHtml(s.history[i])}${mark}</span>`);
   }
   list.innerHTML = parts.join(' ') || '<span class="num">no moves yet</span>';
+  // The list scrolls to the move shown; the page itself does not move.
   const cur = list.querySelector('.current');
-  if (cur) cur.scrollIntoView({ block: 'nearest' });
+  if (cur && (cur.offsetTop < list.scrollTop || cur.offsetTop + cur.offsetHeight > list.scrollTop + list.clientHeight)) {
+    list.scrollTop = cur.offsetTop - list.clientHeight / 2;
+  }
 }
 
 function onInfo(info) {
@@ -263,6 +397,14 @@ function shownEval() {
   return own ? { value: own.white, text: own.text } : null;
 }
 
+// The bar's text, short enough for the bar: one decimal below 100 pawns,
+// mates as #N; the full score is in the bar's title.
+function barText(text) {
+  if (!/^[+-]?\d/.test(text) || /^[01]-[01]$|^1\/2/.test(text)) return text;
+  const p = Number(text);
+  return Math.abs(p) < 100 ? p.toFixed(1) : String(Math.round(p));
+}
+
 function drawEvalBar() {
   const e = shownEval();
   const bar = $('evalbar');
@@ -276,7 +418,8 @@ function drawEvalBar() {
   // The score is written at the end of the side ahead, in a colour that shows on it.
   bar.dataset.leader = v >= 0 ? 'w' : 'b';
   bar.dataset.end = (v >= 0) === (orientation === 'w') ? 'bottom' : 'top';
-  $('evalbar-text').textContent = e ? e.text.replace(/^\+/, '') : '';
+  $('evalbar-text').textContent = e ? barText(e.text) : '';
+  bar.title = e ? `evaluation ${e.text}, White's view` : "evaluation, White's view";
 }
 
 function drawReview() {
@@ -292,21 +435,33 @@ function drawReview() {
   const points = r && !running
     ? r.evals.map((e, ply) => ({ ply, value: e.value, text: e.text, kind: ply > 0 ? r.moves[ply - 1].kind : null }))
     : state.scores.map((p) => ({ ply: p.ply, value: p.white, text: p.text }));
-  drawGraph($('graph'), points, Math.max(state.length, 1), state.ply, (ply) => send({ type: 'goto', ply }));
+  const named = points.map((p) => ({ ...p, name: p.ply === 0 ? 'start' : moveName(p.ply) }));
+  drawGraph($('graph'), named, Math.max(state.length, 1), state.ply, (ply) => go(ply));
   const box = $('review-summary');
   if (!r || running) {
     box.innerHTML = running ? '' : '<span class="thresholds">Velmor scores every position; the marks come from the score each move lost.</span>';
     return;
   }
-  const row = (side) => `<tr><td>${side === 'w' ? 'White' : 'Black'}</td>${['inaccuracy', 'mistake', 'blunder'].map((k) => `<td class="${k}" data-side="${side}" data-kind="${k}">${r.counts[side][k]}</td>`).join('')}<td>${r.acpl[side]}</td></tr>`;
+  const row = (side) => `<tr><td>${side === 'w' ? 'White' : 'Black'}</td>${['inaccuracy', 'mistake', 'blunder'].map((k) => `<td class="${k}" data-side="${side}" data-kind="${k}">${r.counts[side][k]}</td>`).join('')}<td class="loss" data-side="${side}">${(r.acpl[side] / 100).toFixed(2)}</td></tr>`;
   const items = r.moves.filter((m) => m.kind).map((m) => {
     const n = moveLabel(m.ply);
     const best = m.bestSan ? `, better ${escapeHtml(m.bestSan)}` : '';
-    return `<div class="item ${m.kind}" data-ply="${m.ply - 1}">${n} ${escapeHtml(m.san)}${m.mark}: ${m.kind}, ${(m.loss / 100).toFixed(2)} lost${best}</div>`;
+    return `<div class="item ${m.kind}" data-ply="${m.ply - 1}"><span class="head">${n} ${escapeHtml(m.san)}${m.mark}: ${m.kind}, ${(m.loss / 100).toFixed(2)} lost${best}</span>${whyLine(m.why, r.noise)}</div>`;
   });
-  box.innerHTML = `<table><tr><th></th><th class="inaccuracy">?! inaccuracies</th><th class="mistake">? mistakes</th><th class="blunder">?? blunders</th><th title="average centipawn loss">avg loss</th></tr>${row('w')}${row('b')}</table>`
+  box.innerHTML = `<table><tr><th></th><th class="inaccuracy">?! inaccuracies</th><th class="mistake">? mistakes</th><th class="blunder">?? blunders</th><th title="the score a move lost on average, in pawns">avg loss</th></tr>${row('w')}${row('b')}</table>`
     + `<div class="review-list">${items.join('') || 'no marked move'}</div>`
-    + `<div class="thresholds">${r.movetime} ms a move. Marks by the score the mover lost, scores held within ±5 pawns: ?! from 0.50, ? from 1.00, ?? from 2.00. A click on a marked move shows the position before it and the better move.</div>`;
+    + `<div class="thresholds">${r.movetime / 1000} s a move. Marks by the score the mover lost, in pawns, scores held within ±5: ?! from 0.50, ? from 1.00, ?? from 2.00. A click on a marked move shows the position before it and the better move.`
+    + ` Why: the terms of Velmor's evaluation that differ most for the mover between the line played (the move, then Velmor's line) and the better line (Velmor's); the evaluation is static, so each line is read at its last quiet position (no check, nothing to take at once). A term counts from ${(r.noise / 100).toFixed(2)}.</div>`;
+}
+
+// Why a marked move lost, and which positions say so.
+function whyLine(w, noise) {
+  if (!w) return '';
+  const cap = (t) => t.charAt(0).toUpperCase() + t.slice(1);
+  if (w.line) return `<div class="why-line"><span class="sentence">${escapeHtml(cap(w.sentence))}</span>: <span class="compared">${escapeHtml(w.line)}</span></div>`;
+  const said = w.sentence ? `<span class="sentence">${escapeHtml(cap(w.sentence))}</span>`
+    : `<span class="sentence none">${w.unavailable ? `Not explained (${escapeHtml(w.unavailable)})` : `No term differs by ${(noise / 100).toFixed(2)} or more`}</span>`;
+  return `<div class="why-line">${said} <span class="compared">(${escapeHtml(w.compared)})</span></div>`;
 }
 
 function moveLabel(ply) {
@@ -334,25 +489,38 @@ function bestArrow() {
 
 function onMoveInput(ev) {
   if (ev.type === INPUT_EVENT_TYPE.moveInputStarted) {
-    return state.legal.some((m) => m.from === ev.squareFrom);
+    const ok = state.legal.some((m) => m.from === ev.squareFrom);
+    selected = ok ? ev.squareFrom : null;
+    drawMarkers();
+    return ok;
+  }
+  if (ev.type === INPUT_EVENT_TYPE.moveInputCanceled) {
+    selected = null;
+    drawMarkers();
+    return true;
   }
   if (ev.type !== INPUT_EVENT_TYPE.validateMoveInput) return true;
+  selected = null;
   const moves = state.legal.filter((m) => m.from === ev.squareFrom && m.to === ev.squareTo);
-  if (!moves.length) return false;
+  if (!moves.length) {
+    drawMarkers();
+    return false;
+  }
   if (moves[0].promotion) {
     const color = state.turn === 'w' ? COLOR.white : COLOR.black;
     board.showPromotionDialog(ev.squareTo, color, (r) => {
       if (r.type === PROMOTION_DIALOG_RESULT_TYPE.pieceSelected) {
-        send({ type: 'move', uci: ev.squareFrom + ev.squareTo + r.piece.charAt(1) });
+        act({ type: 'move', uci: ev.squareFrom + ev.squareTo + r.piece.charAt(1) });
       } else {
         board.setPosition(state.fen, false);
+        drawMarkers();
       }
     });
     return true;
   }
   // No animation of the user's own move: the board takes the next click at once.
   ev.animate = false;
-  send({ type: 'move', uci: moves[0].uci });
+  act({ type: 'move', uci: moves[0].uci });
   return true;
 }
 
@@ -361,12 +529,42 @@ function requestOverlays() {
   for (const kind of active) {
     if (!results[kind]) send({ type: 'inspect', kind, ply: state.ply });
   }
+  if ((why.on || why.layer) && !results.explain) send({ type: 'inspect', kind: 'explain', ply: state.ply });
   redrawOverlays();
+  drawWhy();
 }
 
 function redrawOverlays() {
   const pending = state && state.thinking ? 'Velmor is thinking; shown after its move' : null;
-  drawOverlays($('overlay'), $('inside-notes'), results, active, orientation, pending, bestArrow());
+  const r = results.explain;
+  let drawn = null;
+  const under = why.layer && r && r.data ? (svg) => { drawn = drawWhyLayer(svg, r.data, why.layer, why.phase, orientation); } : null;
+  drawOverlays($('overlay'), $('inside-notes'), results, active, orientation, pending, bestArrow(), under);
+  const legend = !why.layer ? '' : drawn ? whyLegend(r.data, why.layer, why.phase, drawn) : `<span class="text">${whyWaiting(r)}</span>`;
+  const box = $('why-legend');
+  box.hidden = !legend;
+  if (box.innerHTML !== legend) box.innerHTML = legend;
+  box.dataset.fen = drawn ? r.fen : '';
+}
+
+function whyWaiting(r) {
+  if (r && r.unavailable) return `${escapeHtml(r.unavailable)}; explained again when the engine is free.`;
+  return state && state.thinking ? 'Velmor is thinking; explained after its move.' : 'asking the engine…';
+}
+
+// The table of the position shown, redrawn when the position, its answer or
+// the user's choices change (not with each batch of analysis lines).
+function drawWhy() {
+  const body = $('why-body');
+  const r = results.explain;
+  const ready = why.on && r && r.data;
+  body.dataset.fen = ready ? r.fen : '';
+  if (!why.on) body.innerHTML = '';
+  else if (!ready) body.innerHTML = `<div class="note">${whyWaiting(r)}</div>`;
+  else {
+    body.innerHTML = whyTable(r.data, why.phase, why.open) + whyArithmetic(r.data)
+      + '<div class="thresholds">Each colour\'s figures from its own side (a bonus positive, a penalty negative), in pawns; the kings\' 100.00 each (pieces, king-value) cancel in the difference. Blended: each phase\'s figure by its weight, shown rounded; the engine truncates only the final difference. A step opens to its parts, a part to its phases and squares.</div>';
+  }
 }
 
 function settings() {
@@ -378,6 +576,7 @@ function settings() {
     minutes: num('minutes'),
     increment: num('increment'),
     elo: $('elo').value ? Number($('elo').value) : null,
+    name: $('username').value.trim(),
   };
 }
 
@@ -408,23 +607,52 @@ function shownPly() {
 function go(ply) {
   if (!state || ply < 0 || ply > state.length || ply === shownPly()) return;
   wantedPly = ply;
-  send({ type: 'goto', ply });
+  act({ type: 'goto', ply });
+}
+
+function setUp() {
+  const fen = $('fen').value.trim();
+  if (!fen) return showError('fen', 'the FEN field is empty: paste a position into it first');
+  $('fen').blur();
+  act({ type: 'setup', fen });
 }
 
 $('mode').addEventListener('change', syncMode);
 $('elo').addEventListener('change', syncMode);
 $('new').addEventListener('click', () => {
-  showError('fen-error', '');
   const s = settings();
   setOrientation(s.color);
-  send({ type: 'new', settings: s, fen: $('fen').value.trim() });
+  act({ type: 'new', settings: s });
 });
 $('play-here').addEventListener('click', () => {
   const s = settings();
   setOrientation(s.color);
-  send({ type: 'play', settings: s });
+  act({ type: 'play', settings: s });
 });
-$('undo').addEventListener('click', () => send({ type: 'undo' }));
+$('undo').addEventListener('click', () => act({ type: 'undo' }));
+$('fen').addEventListener('input', () => { fenEdited = true; });
+$('fen').addEventListener('keydown', (ev) => {
+  if (ev.key === 'Enter') setUp();
+  if (ev.key === 'Escape' && state) {
+    fenEdited = false;
+    $('fen').value = state.fen;
+  }
+});
+$('fen-setup').addEventListener('click', setUp);
+$('fen-copy').addEventListener('click', async () => {
+  const text = state ? state.fen : $('fen').value;
+  try {
+    await navigator.clipboard.writeText(text);
+  } catch {
+    $('fen').value = text;
+    $('fen').select();
+    document.execCommand('copy');
+  }
+  $('fen-copy').textContent = 'Copied';
+  setTimeout(() => { $('fen-copy').textContent = 'Copy'; }, 1500);
+});
+$('username').value = localStorage.getItem('velmor-studio-name') || '';
+$('username').addEventListener('change', () => localStorage.setItem('velmor-studio-name', $('username').value.trim()));
 $('flip').addEventListener('click', () => setOrientation(orientation === 'w' ? 'b' : 'w'));
 $('nav-start').addEventListener('click', () => go(0));
 $('nav-back').addEventListener('click', () => state && go(shownPly() - 1));
@@ -437,7 +665,7 @@ $('moves').addEventListener('click', (ev) => {
 // A click on an analysis line plays its first move.
 $('lines-list').addEventListener('click', (ev) => {
   const l = ev.target.closest('.line[data-move]');
-  if (l && state && state.legal.some((m) => m.uci === l.dataset.move)) send({ type: 'move', uci: l.dataset.move });
+  if (l && state && state.legal.some((m) => m.uci === l.dataset.move)) act({ type: 'move', uci: l.dataset.move });
 });
 $('review-summary').addEventListener('click', (ev) => {
   const m = ev.target.closest('.item');
@@ -450,18 +678,23 @@ document.addEventListener('keydown', (ev) => {
   ev.preventDefault();
   go(to);
 });
-const sendAnalysis = () => send({ type: 'analysis', on: $('analyse').checked, lines: Number($('lines').value) });
+const sendAnalysis = () => act({ type: 'analysis', on: $('analyse').checked, lines: Number($('lines').value) });
 $('analyse').addEventListener('change', sendAnalysis);
 $('lines').addEventListener('change', sendAnalysis);
-$('review').addEventListener('click', () => {
-  showError('review-error', '');
-  send({ type: 'review', movetime: Number($('movetime').value) });
-});
-$('review-cancel').addEventListener('click', () => send({ type: 'review-cancel' }));
+$('review').addEventListener('click', () => act({ type: 'review', movetime: Number($('movetime').value) }));
+$('review-cancel').addEventListener('click', () => act({ type: 'review-cancel' }));
+// An empty box changes nothing: the game on the board stays.
 $('pgn-load').addEventListener('click', () => {
-  showError('pgn-error', '');
+  const text = $('pgn').value;
+  if (!text.trim()) return showError('pgn', 'the PGN box is empty: paste a game into it first');
   loadingPgn = true;
-  send({ type: 'pgn', pgn: $('pgn').value });
+  loadedPgn = text;
+  act({ type: 'pgn', pgn: text });
+});
+$('pgn-game').addEventListener('change', () => {
+  loadingPgn = true;
+  $('pgn').value = loadedPgn;
+  act({ type: 'pgn', pgn: loadedPgn, game: Number($('pgn-game').value) });
 });
 $('pgn-show').addEventListener('click', () => { if (state) $('pgn').value = state.pgn; });
 $('pgn-save').addEventListener('click', () => {
@@ -469,8 +702,31 @@ $('pgn-save').addEventListener('click', () => {
   const a = document.createElement('a');
   a.href = URL.createObjectURL(new Blob([state.pgn], { type: 'application/x-chess-pgn' }));
   a.download = state.review && !state.review.running ? 'velmor-review.pgn' : 'velmor-game.pgn';
+  document.body.append(a);
   a.click();
-  URL.revokeObjectURL(a.href);
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(a.href), 1000);
+});
+$('why').addEventListener('change', () => {
+  why.on = $('why').checked;
+  requestOverlays();
+});
+$('why-layer').addEventListener('change', () => {
+  why.layer = $('why-layer').value;
+  requestOverlays();
+});
+$('why-phase').addEventListener('change', () => {
+  why.phase = $('why-phase').value;
+  redrawOverlays();
+  drawWhy();
+});
+$('why-body').addEventListener('click', (ev) => {
+  const t = ev.target.closest('[data-open]');
+  if (!t) return;
+  const key = t.dataset.open;
+  if (why.open.has(key)) why.open.delete(key);
+  else why.open.add(key);
+  drawWhy();
 });
 for (const box of document.querySelectorAll('input[name=overlay]')) {
   box.addEventListener('change', () => {

@@ -16,7 +16,7 @@ function xOf(ply, span) {
   return LEFT + ((W - LEFT - RIGHT) * ply) / span;
 }
 
-// points: [{ ply, value (centipawns, White's view), text, kind? }]
+// points: [{ ply, name ("5. exd5"), value (centipawns, White's view), text, kind? }]
 export function drawGraph(svg, points, plies, shownPly, onPick) {
   svg.replaceChildren();
   const mid = H / 2;
@@ -48,13 +48,17 @@ export function drawGraph(svg, points, plies, shownPly, onPick) {
   const line = pts.map(([x, y]) => `${x},${y}`).join(' ');
   add('polygon', { points: `${pts[0][0]},${mid} ${line} ${pts[pts.length - 1][0]},${mid}`, fill: '#d8dee8', stroke: 'none' });
   add('polyline', { points: line, fill: 'none', stroke: '#2d3a4a', 'stroke-width': 1.5 });
-  for (const [x, y, p] of pts) {
+  // Plain points in the line's own colour, so that only the marks have
+  // colours of their own (a red blunder on a red point would vanish), the
+  // marks on top with a white edge.
+  const ordered = [...pts.filter((q) => !q[2].kind), ...pts.filter((q) => q[2].kind)];
+  for (const [x, y, p] of ordered) {
     const c = add('circle', {
-      class: 'point', cx: x, cy: y, r: p.kind ? 4 : 2.5, 'data-ply': p.ply,
-      fill: p.kind ? MARK_COLOR[p.kind] : p.value >= 0 ? '#1f6fd1' : '#d1391f',
+      class: `point${p.kind ? ` mark-${p.kind}` : ''}`, cx: x, cy: y, r: p.kind ? 4.5 : 2.2, 'data-ply': p.ply,
+      fill: p.kind ? MARK_COLOR[p.kind] : '#2d3a4a', stroke: p.kind ? '#fff' : 'none', 'stroke-width': 1.5,
     });
     const t = document.createElementNS(NS, 'title');
-    t.textContent = `ply ${p.ply}: ${p.text}${p.kind ? ` (${p.kind})` : ''}`;
+    t.textContent = `${p.name || p.ply}: ${p.text}${p.kind ? ` (${p.kind})` : ''}`;
     c.append(t);
   }
 }

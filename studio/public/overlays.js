@@ -8,7 +8,7 @@ const COLORS = {
   move: '#44546a', check: '#c0142a', evasion: '#e07b00', best: '#1560bd',
 };
 
-function el(name, attrs = {}, text) {
+export function el(name, attrs = {}, text) {
   const e = document.createElementNS(NS, name);
   for (const [k, v] of Object.entries(attrs)) e.setAttribute(k, v);
   if (text !== undefined) e.textContent = text;
@@ -16,7 +16,7 @@ function el(name, attrs = {}, text) {
 }
 
 // Top-left corner of a square for the board's orientation.
-function corner(square, orientation) {
+export function corner(square, orientation) {
   const f = FILES.indexOf(square[0]);
   const r = Number(square[1]) - 1;
   return orientation === 'w' ? [f * 100, (7 - r) * 100] : [(7 - f) * 100, r * 100];
@@ -144,10 +144,12 @@ const DRAW = { attacks: drawAttacks, hung: drawHung, captures: drawCaptures, eva
 // Heat map first, arrows on top.
 const ORDER = ['attacks', 'hung', 'moves', 'evasions', 'captures'];
 
-// best: the engine's move for the position shown ({ from, to }), drawn over all.
-export function drawOverlays(svg, notesEl, results, active, orientation, pending, best = null) {
+// best: the engine's move for the position shown ({ from, to }), drawn over
+// all; under(svg), when given, draws a layer beneath the others.
+export function drawOverlays(svg, notesEl, results, active, orientation, pending, best = null, under = null) {
   svg.replaceChildren();
   defs(svg);
+  if (under) under(svg);
   const notes = [];
   for (const kind of ORDER) {
     if (!active.has(kind)) continue;

@@ -1,13 +1,15 @@
 # The gauntlet (a thousand-odd games against six opponents, at one-second
 # games up to 60+0.6, movestogo and fixed depth), the long-life run (one
 # engine process, 200 games), the time-use plan (Full UCI on against off at
-# 3+2, 1+1 and 10+0.1) and the calibration of the strength levels. Included
-# from match.mk; none is part of `make test` or CI.
+# 3+2, 1+1 and 10+0.1), the calibration of the strength levels and the mates
+# of a lone king at every level. Included from match.mk; none is part of
+# `make test`, and only a small level-mate run is part of CI (match-ci).
 #
 #   make gauntlet GAMES=1000 CONCURRENCY=5
 #   make longlife LONGLIFE_GAMES=200
 #   make timeuse GAMES=24 CONCURRENCY=4
 #   make calibrate LEVELS=1400,1600 GAMES=40    then calibrate-report to re-read every part
+#   make level-mate LEVELS=800,1800 LEVEL_MATE_REPEAT=4
 
 GAUNTLET_PLAN ?= $(MATCH_DIR)/gauntlet.json
 GAMES ?=
@@ -27,10 +29,15 @@ CALIBRATE_PLAN ?= $(MATCH_DIR)/calibrate.json
 CALIBRATE_OUT ?= $(MATCH_REPO)/build/calibrate
 # UCI_Elo levels to play, e.g. LEVELS=1400,1600 (default: the plan's)
 LEVELS ?=
+# The lone-king mates: games per level and position, the clock, and where
+# the PGN and the table go (LEVELS picks the levels, default 800 to 1800).
+LEVEL_MATE_REPEAT ?= 2
+LEVEL_MATE_TC ?= 5+0.1
+LEVEL_MATE_OUT ?= $(MATCH_REPO)/build/level-mate
 
 GAUNTLET_ENGINES := /usr/games/glaurung:glaurung /usr/games/toga2:toga2 /usr/games/ethereal-chess:ethereal-chess
 
-.PHONY: gauntlet gauntlet-deps longlife timeuse calibrate calibrate-report calibrate-readme
+.PHONY: gauntlet gauntlet-deps longlife timeuse calibrate calibrate-report calibrate-readme level-mate
 
 # The peers come from Debian like stockfish.
 gauntlet-deps: match-deps
@@ -62,3 +69,8 @@ calibrate-report: match-deps ## the calibration report again, over every part in
 calibrate-readme: match-deps ## the same, the table into tools/match/README.md and the plot beside it
 	cd $(MATCH_DIR) && node calibrate_report.js --out $(CALIBRATE_OUT) --readme $(MATCH_DIR)/README.md $(CALIBRATE_OUT)
 	cp $(CALIBRATE_OUT)/calibration.svg $(MATCH_DIR)/calibration.svg
+
+level-mate: release match-deps ## every level mates a lone king with a rook or a queen, stockfish defending (LEVELS)
+	cd $(MATCH_DIR) && node level_mate.js --engine $(MATCH_ENGINE) --defender $(MATCH_STOCKFISH) \
+	  $(if $(LEVELS),--levels $(LEVELS)) --repeat $(LEVEL_MATE_REPEAT) --tc $(LEVEL_MATE_TC) \
+	  --concurrency $(CONCURRENCY) --out $(LEVEL_MATE_OUT) --quiet

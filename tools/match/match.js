@@ -470,9 +470,10 @@ async function main() {
       if (!rec) {
         const sides = {};
         sides[sideOf('A')] = { engine: eng.A, name: eng.A.id || nameA, depth: leg.depth, tc: leg.tc,
-          timedDepth: timedDepthOf(optionsA(leg)) };
+          timedDepth: timedDepthOf(optionsA(leg)), ponder: isTrue(valueOf(optionsA(leg), 'Ponder')) };
         sides[sideOf('B')] = { engine: eng.B, name: eng.B.id || oppName, depth: leg.oppDepth, tc: leg.oppTc,
-          marginMs: leg.oppMargin, timedDepth: leg.self ? timedDepthOf(leg.options) : 0 };
+          marginMs: leg.oppMargin, timedDepth: leg.self ? timedDepthOf(leg.options) : 0,
+          ponder: isTrue(valueOf(leg.options, 'Ponder')) };
         eng.A.clearTranscript();
         eng.B.clearTranscript();
         const mode = leg.depth

@@ -2,7 +2,7 @@
 # Included from the top-level Makefile, which provides the `release` target
 # that builds build/release/velmor.
 #
-#   make match-ci      short gate: a few dozen fast games plus the polyglot check
+#   make match-ci      short gate: a few dozen fast games, lone-king mates, the polyglot check
 #   make match         longer run by hand; tune with the MATCH_* variables below
 
 MATCH_DIR := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
@@ -24,6 +24,9 @@ MATCH_CI_GAMES ?= 16
 MATCH_CI_TC ?= 8+0.1
 MATCH_CI_DEPTH_GAMES ?= 8
 MATCH_CI_DEPTH ?= 6
+# The lone-king mates at the weakest level and the strongest, a game each
+# per position of mates.txt (make level-mate plays every level).
+MATCH_CI_MATE_LEVELS ?= 800,1800
 
 MATCH_RUN = cd $(MATCH_DIR) && node match.js --engine $(MATCH_ENGINE) --opponent $(MATCH_STOCKFISH) \
 	--concurrency $(MATCH_CONCURRENCY) --out $(MATCH_OUT) $(MATCH_ARGS)
@@ -52,11 +55,13 @@ match-test: match-deps ## the match runner's own tests, against scripted engines
 match-polyglot: release match-deps ## drive Velmor through polyglot as an xboard GUI would
 	cd $(MATCH_DIR) && node polyglot_check.js --engine $(MATCH_ENGINE) --polyglot $(MATCH_POLYGLOT)
 
-# All three parts run even when one fails, so one log shows every fault.
-match-ci: release match-deps match-test ## a short match against stockfish and the polyglot check (CI)
+# All four parts run even when one fails, so one log shows every fault.
+match-ci: release match-deps match-test ## a short match against stockfish, lone-king mates and the polyglot check (CI)
 	@st=0; \
 	( $(MATCH_RUN) --elo $(MATCH_ELO) --games $(MATCH_CI_GAMES) --tc $(MATCH_CI_TC) ) || st=1; \
 	( $(MATCH_RUN) --elo $(MATCH_ELO) --games $(MATCH_CI_DEPTH_GAMES) --depth $(MATCH_CI_DEPTH) ) || st=1; \
+	( cd $(MATCH_DIR) && node level_mate.js --engine $(MATCH_ENGINE) --defender $(MATCH_STOCKFISH) --levels $(MATCH_CI_MATE_LEVELS) \
+	  --concurrency $(MATCH_CONCURRENCY) --out $(MATCH_OUT) --quiet ) || st=1; \
 	( cd $(MATCH_DIR) && node polyglot_check.js --engine $(MATCH_ENGINE) --polyglot $(MATCH_POLYGLOT) ) || st=1; \
 	if [ $$st -ne 0 ]; then echo "match-ci: FAILED (see above; PGN and fault logs in $(MATCH_OUT))" >&2; fi; \
 	exit $$st

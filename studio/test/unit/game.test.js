@@ -48,7 +48,10 @@ test('settings: only whole numbers in range, known colours and modes', () => {
   const range = [1320, 2850];
   for (const [s, re] of bad) assert.throws(() => checkSettings(s, range), re, JSON.stringify(s));
   assert.throws(() => checkSettings({ color: 'w', mode: 'clock', minutes: 5, increment: 0, elo: 1500 }), /no strength levels/);
-  assert.deepEqual(checkSettings({ color: 'b', mode: 'clock', minutes: 3, increment: 2, depth: 'ignored' }), { color: 'b', mode: 'clock', minutes: 3, increment: 2, elo: null });
+  assert.deepEqual(checkSettings({ color: 'b', mode: 'clock', minutes: 3, increment: 2, depth: 'ignored' }), { color: 'b', mode: 'clock', minutes: 3, increment: 2, elo: null, name: '' });
+  // The user's name is one line of at most 40 characters.
+  assert.equal(checkSettings({ color: 'w', mode: 'depth', depth: 3, name: '  Ann\n[Black "x"]\u0007 ' }).name, 'Ann [Black "x"]');
+  assert.equal(checkSettings({ color: 'w', mode: 'depth', depth: 3, name: 'x'.repeat(50) }).name.length, 40);
   assert.equal(checkSettings({ color: 'b', mode: 'clock', minutes: 3, increment: 2, elo: 1320 }, range).elo, 1320);
 });
 
@@ -141,15 +144,71 @@ test('endings chess.js reports', () => {
   assert.deepEqual(new Game().status(), { over: false, check: false });
 });
 
-test('PGN: loads with or without a FEN header, refuses what does not parse', () => {
+test('PGN: loads with or without a FEN header; comments, variations, NAGs and marks are read past', () => {
   const g = Game.fromPgn('[FEN "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"]\n[SetUp "1"]\n\n1. e4 Kd7 *');
   assert.equal(g.startFen, '4k3/8/8/8/8/8/4P3/4K3 w - - 0 1');
   assert.deepEqual(g.uci, ['e2e4', 'e8d7']);
-  assert.match(g.pgn({ White: 'User' }), /\[FEN "4k3\/8\/8\/8\/8\/8\/4P3\/4K3 w - - 0 1"\][\s\S]*1\. e4 Kd7/);
-  assert.deepEqual(Game.fromPgn('1. e4 e5 2. Nf3').uci, ['e2e4', 'e7e5', 'g1f3']);
-  // A loaded game keeps its own tags when saved; its result is the line's.
-  const named = Game.fromPgn('[Event "Club B"]\n[White "Ann"]\n[Black "Bo"]\n[Result "1-0"]\n\n1. e4 e5 1-0');
-  assert.match(named.pgn(), /^\[Event "Club B"\]\n\[Date "[\d.]+"\]\n\[White "Ann"\]\n\[Black "Bo"\]\n\[Result "\*"\]/);
-  assert.match(named.pgn({ White: 'A "quoted"\\ name\nhere' }), /\[White "A 'quoted'\/ name here"\]/);
-  for (const bad of ['1. e4 e5 2. Qh9', '1. e5', 42]) assert.throws(() => Game.fromPgn(bad), /PGN/);
+  assert.match(g.pgn(), /\[SetUp "1"\]\n\[FEN "4k3\/8\/8\/8\/8\/8\/4P3\/4K3 w - - 0 1"\][\s\S]*1\. e4 Kd7/);
+  const read = [
+    ['1. e4 e5 2. Nf3', ['e4', 'e5', 'Nf3']],
+    ['1.e4 e5 2.Nf3!? $1 Nc6?? {a comment (with a paren} 3. Bb5 (3. Bc4 Bc5 (3... Nf6)) 3... a6 ; to the end of the line\n4. Ba4', ['e4', 'e5', 'Nf3', 'Nc6', 'Bb5', 'a6', 'Ba4']],
+    ['1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. 0-0 Nf6', ['e4', 'e5', 'Nf3', 'Nc6', 'Bc4', 'Bc5', 'O-O', 'Nf6']],
+    // move numbers without their dot, an escape line, a lower-case promotion
+    ['[FEN "4k3/P7/8/8/8/8/8/4K3 w - - 0 1"]\n\n1 a8=q+ Kd7\n%ignored 2. Qb8\n2 Qb7+', ['a8=Q+', 'Kd7', 'Qb7+']],
+  ];
+  for (const [pgn, sans] of read) assert.deepEqual(Game.fromPgn(pgn).sans, sans, pgn);
+});
+
+test('PGN faults are said in plain words; nothing else is loaded', () => {
+  const cases = [
+    ['1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 6. Re1 b5 7. Bb3 d6 8. c3 O-O 9. Nf9', 'move 9: Nf9 is not a legal move for White'],
+    ['1. e4 e5 2. Qh9', 'move 2: Qh9 is not a legal move for White'],
+    ['1. e4 e5 2. Nf3 Ke6', 'move 2: Ke6 is not a legal move for Black'],
+    ['1. e5', 'move 1: e5 is not a legal move for White'],
+    ['1. f3 e5 2. g4 Qh4# 3. a3', 'move 3: a3 is not a legal move for White: the game is already over'],
+    ['1. e4 e5 2. hello', 'move 2: "hello" is not a move (line 1)'],
+    ['1. e4 e5 2. -- Nc6', 'move 2: -- (a null move) cannot be played on a board'],
+    ['1. e4 {unclosed', 'line 1: a comment opened with { is not closed with }'],
+    ['1. e4 (1. d4 d5', 'a variation opened with ( is not closed with )'],
+    ['[White "Ann"\n1. e4', 'line 1: a tag must look like [Name "value"]'],
+    ['[FEN "8/8/8/8/8/8/8/8 w - - 0 1"]\n\n1. e4', /^the FEN tag is not a position: /],
+    ['   \n ', 'the PGN box is empty: paste a game into it first'],
+    ['[Event "A"]\n1. e4 *\n\n[Event "B"]\n1. d4 d5 2. Ke3 *', 'game 2, move 2: Ke3 is not a legal move for White', 1],
+    ['1. e4 *', 'there is no game 3 in the text (it holds 1)', 2],
+    ['1. e4 *', 'the game to load must be given by its number', '1'],
+    [42, /PGN must be a text/],
+  ];
+  for (const [pgn, message, index] of cases) {
+    assert.throws(() => Game.fromPgn(pgn, index), (err) => (typeof message === 'string' ? err.message === message : message.test(err.message)), `${pgn}: ${message}`);
+  }
+});
+
+test('PGN files of several games: each game its own tags and moves, a label for each', () => {
+  const two = '[Event "Club"]\n[White "Ann"]\n[Black "Bo"]\n[Result "1-0"]\n\n1. e4 e5 1-0\n\n1. d4 d5 2. c4 *\n';
+  const first = Game.fromPgn(two);
+  assert.deepEqual(first.sans, ['e4', 'e5']);
+  assert.deepEqual(first.games, { labels: ['1. Ann – Bo (Club) 1-0', '2. ? – ? *'], index: 0 });
+  const second = Game.fromPgn(two, 1);
+  assert.deepEqual(second.sans, ['d4', 'd5', 'c4']);
+  assert.equal(second.games.index, 1);
+  assert.equal(second.headers.White, undefined, 'no tag of the first game');
+  assert.equal(Game.fromPgn('1. e4 *').games, null, 'one game: no choice');
+});
+
+test('PGN tags: the Seven Tag Roster first, in its order; the loaded result while the line is the loaded one', () => {
+  const named = Game.fromPgn('[ECO "C20"]\n[White "Ann"]\n[Black "Bo"]\n[Event "Club B"]\n[Result "1-0"]\n[WhiteElo "1800"]\n\n1. e4 e5 1-0');
+  const tags = (g) => g.pgn().split('\n\n')[0];
+  assert.equal(tags(named), '[Event "Club B"]\n[Site "?"]\n[Date "????.??.??"]\n[Round "?"]\n[White "Ann"]\n[Black "Bo"]\n[Result "1-0"]\n[ECO "C20"]\n[WhiteElo "1800"]');
+  assert.match(named.pgn(), /1\. e4 e5 1-0\n$/);
+  named.truncate(1);
+  named.play('c7c5');
+  assert.match(tags(named), /\[Result "\*"\]/, 'another line: its result is not known');
+  // A game played here: the studio's event and date, the players and clock the session gives.
+  const played = new Game();
+  played.players = { White: 'Ann', Black: 'Velmor 0.5.1 (level 1500)', TimeControl: '300+2' };
+  for (const m of ['f2f3', 'e7e5', 'g2g4', 'd8h4']) played.play(m);
+  assert.match(tags(played), /^\[Event "Velmor Studio"\]\n\[Site "\?"\]\n\[Date "\d{4}\.\d\d\.\d\d"\]\n\[Round "-"\]\n\[White "Ann"\]\n\[Black "Velmor 0\.5\.1 \(level 1500\)"\]\n\[Result "0-1"\]\n\[TimeControl "300\+2"\]$/);
+  assert.match(played.pgn([], '1-0'), /\[Result "1-0"\][\s\S]*Qh4# 1-0\n$/, 'an ending the board does not see (time) wins over it');
+  played.players = { White: 'A "quoted"\\ name\nhere' };
+  assert.match(played.pgn(), /\[White "A 'quoted'\/ name here"\]/);
 });

@@ -80,6 +80,33 @@ test('real engine: Velmor moves first as White, overlays wait for the position o
   assert.ok(!alive(pid), 'the engine ends with its session');
 });
 
+test('real engine: the explanation of the position shown; why a blunder lost, from the ends of the review\'s lines', { skip: !fs.existsSync(ENGINE) && 'no engine build' }, async () => {
+  const { session, messages, next } = harness(ENGINE);
+  await session.open();
+  await next((m) => m.type === 'engine' && m.ok, 'the engine');
+  await session.handle({ type: 'pgn', pgn: '1. e4 e5 2. Ba6 bxa6' });
+  const before = messages.length;
+  await session.handle({ type: 'inspect', kind: 'explain', ply: 3 }); // not the position shown
+  assert.equal(messages.length, before);
+  await session.handle({ type: 'inspect', kind: 'explain', ply: 4 });
+  const x = await next((m) => m.type === 'inspect' && m.kind === 'explain', 'the explanation');
+  assert.equal(x.fen, 'rnbqkbnr/p1pp1ppp/p7/4p3/4P3/8/PPPP1PPP/RNBQK1NR w KQkq - 0 3');
+  assert.equal(x.data.turn, 'w');
+  // A bishop for a pawn down.
+  const material = x.data.steps.find((s) => s.name === 'pieces').parts.find((p) => p.name === 'material');
+  assert.deepEqual([material.w.mg, material.b.mg], [3100, 3430]);
+  assert.ok(x.data.scoreWhite < -150, `White's score ${x.data.scoreWhite}`);
+  session.handle({ type: 'review', movetime: 100 });
+  const done = await next((m) => m.type === 'state' && m.review && !m.review.running, 'the review');
+  const ba6 = done.review.moves[2];
+  assert.equal(ba6.kind, 'blunder');
+  // The bishop lost in the line, or, where Velmor's line after it is empty, hanging at its end.
+  assert.match(ba6.why.sentence, /^(loses material: pieces -[34]\.\d|the bishop on a6 falls)/);
+  assert.match(ba6.why.compared, /^after 2\.Ba6 \S+.* against after 2\.(?!Ba6)\S+/);
+  assert.match(done.pgn, /Blunder\. \S+ was best\. (Loses material: pieces -[34]\.\d|The bishop on a6 falls)[^}]*\. Compared after 2\.Ba6/);
+  session.close();
+});
+
 test('scripted engines: an illegal move ends the game, a death and a missing binary are reported', async () => {
   const cases = [
     ['illegal', FAKE, (m) => m.type === 'state' && m.status.over && /illegal move: e2e5/.test(m.status.reason)],
@@ -136,6 +163,11 @@ test('analysis: MultiPV lines of the position shown in White\'s view, stopped be
   await session.handle({ type: 'inspect', kind: 'captures', ply: 0 });
   await next((m) => m.type === 'inspect' && m.kind === 'captures', 'the overlay');
   await next((m) => m.type === 'analysis' && m.ply === 0, 'the analysis again');
+  // So does the explanation; an engine without explain gets a word, not a table.
+  messages.length = 0;
+  await session.handle({ type: 'inspect', kind: 'explain', ply: 0 });
+  assert.match((await next((m) => m.type === 'inspect' && m.kind === 'explain', 'the explanation')).unavailable, /explain: no answer/);
+  await next((m) => m.type === 'analysis' && m.ply === 0, 'the analysis after the explanation');
   await session.handle({ type: 'analysis', on: true, lines: 1 });
   await next((m) => m.type === 'analysis' && m.lines.length === 1, 'one line');
   await session.handle({ type: 'analysis', on: false, lines: 1 });
@@ -147,6 +179,7 @@ test('analysis: MultiPV lines of the position shown in White\'s view, stopped be
   });
   assert.deepEqual(lines.filter((l) => l.startsWith('setoption name MultiPV')), ['setoption name MultiPV value 3', 'setoption name MultiPV value 1']);
   assert.ok(lines.indexOf('captures') > lines.indexOf('position startpos'));
+  assert.ok(lines.includes('explain squares'));
   for (const [msg, re] of [[{ lines: 6, on: true }, /lines must be a whole number from 1 to 5/], [{ lines: '3\nquit', on: true }, /lines/]]) {
     await session.handle({ type: 'analysis', ...msg });
     assert.match((await next((m) => m.type === 'error' && m.where === 'analysis')).message, re);
@@ -168,6 +201,10 @@ test('review: every position searched in turn, the marks, the annotated PGN; a c
   assert.deepEqual(done.review.counts.w, { inaccuracy: 0, mistake: 0, blunder: 1 });
   assert.deepEqual(done.review.moves[1].loss, 0); // the engine's own move
   assert.match(done.pgn, /2\. Qh5\?\? \{\[%eval -4\.00\] Blunder\.\}/);
+  // Without explain a marked move has no why, and says so; it still names
+  // its lines, as far as they are legal (the scripted better move is not).
+  assert.match(done.review.moves[2].why.unavailable, /no answer/);
+  assert.equal(done.review.moves[2].why.compared, 'after 2.Qh5 against the position before it');
 
   messages.length = 0;
   session.handle({ type: 'review', movetime: 5000 });
@@ -191,11 +228,13 @@ test('play: a level and the clock with increments reach the engine, its range de
   assert.deepEqual(engine.elo, { min: 1320, max: 2850, default: 1500 });
   await session.handle({ type: 'new', settings: { color: 'w', mode: 'clock', minutes: 1, increment: 2, elo: 2851 } });
   assert.match((await next((m) => m.type === 'error' && m.where === 'settings')).message, /elo must be a whole number from 1320 to 2850/);
-  await session.handle({ type: 'new', settings: { color: 'w', mode: 'clock', minutes: 1, increment: 2, elo: 1400 } });
+  await session.handle({ type: 'new', settings: { color: 'w', mode: 'clock', minutes: 1, increment: 2, elo: 1400, name: 'Ann' } });
   await session.handle({ type: 'move', uci: 'e2e4' });
   const st = await next((m) => m.type === 'state' && m.length === 2, 'the reply');
   assert.equal(st.history[1], 'e5');
-  assert.match(st.pgn, /\[Black "Velmor \(1400\)"\]/);
+  // The names: the user's, and the engine's own (id name) with its level.
+  assert.match(st.pgn, /\[White "Ann"\]\n\[Black "Fake \(level 1400\)"\]\n\[Result "\*"\]\n\[TimeControl "60\+2"\]/);
+  assert.deepEqual(st.tags.slice(4, 6), [['White', 'Ann'], ['Black', 'Fake (level 1400)']]);
   await until('the search', () => sent().some((l) => l.startsWith('go ')));
   const lines = sent();
   const go = lines.find((l) => l.startsWith('go '));
@@ -203,6 +242,15 @@ test('play: a level and the clock with increments reach the engine, its range de
   const at = (l) => lines.indexOf(l);
   assert.ok(at('setoption name UCI_LimitStrength value true') >= 0 && at('setoption name UCI_Elo value 1400') < at(go));
   assert.ok(at('ucinewgame') >= 0 && at('ucinewgame') < at(go));
+
+  // Errors and states name the request they answer: the page clears an error
+  // once a later request went through.
+  await session.handle({ type: 'setup', fen: '8/8/8/8/8/8/8/8 w - - 0 1', id: 7 });
+  assert.deepEqual(await next((m) => m.type === 'error' && m.where === 'fen'), { type: 'error', where: 'fen', message: 'Invalid FEN: missing white king', request: 7 });
+  await session.handle({ type: 'setup', fen: '4k3/8/8/8/8/8/4P3/4K3 w - - 0 1', id: 8 });
+  const setUp = await next((m) => m.type === 'state' && m.request === 8);
+  assert.equal(setUp.mode, 'analysis');
+  assert.equal(setUp.fen, '4k3/8/8/8/8/8/4P3/4K3 w - - 0 1');
 
   // Play from a position of a loaded game: the later moves go, Velmor answers.
   messages.length = 0;

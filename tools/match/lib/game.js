@@ -97,20 +97,43 @@ function clockAfter(tc, leftMs, usedMs, movesMade) {
   return t;
 }
 
-// sides: { w: { engine, name, depth, tc, timedDepth }, b: { ... } }; tc is the
+// sides: { w: { engine, name, depth, tc, timedDepth, ponder }, b: { ... } }; tc is the
 //   side's own clock { baseMs, incMs, movestogo } (time odds), or absent for
 //   the mode's; timedDepth is a depth sent along with the clock, if any;
-//   marginMs, if given, replaces the mode's for that side.
+//   marginMs, if given, replaces the mode's for that side; ponder set, the
+//   side thinks on the reply it expects while the other side moves (timed
+//   games only): go ponder with the clocks as they stand; the expected reply
+//   played is a ponderhit, and the side's clock runs from there; another is
+//   a stop, whose answer is dropped, and a search as usual.
 // mode: { kind: 'time', baseMs, incMs, movestogo, marginMs, graceMs }
 //     | { kind: 'depth', moveTimeoutMs, graceMs }
 // Returns the game record, with rec.timing[side] listing per move the clock
-// before it, the increment, movestogo, the time used and the nodes searched.
-// Never throws for an engine's misbehaviour.
-async function playGame({ sides, opening, mode }) {
-  const chess = new Chess();
+// before it, the increment, movestogo, the time used, the nodes searched and
+// whether the move was a ponder hit. Never throws for an engine's misbehaviour.
+async function playGame(args) {
+  const pondering = { w: null, b: null }; // { move } of a ponder search under way
+  try {
+    return await playMoves(args, pondering);
+  } finally {
+    // a game over, or lost, while a side ponders: its search is stopped
+    for (const side of ['w', 'b']) {
+      if (!pondering[side]) continue;
+      try {
+        await args.sides[side].engine.ponderMiss(args.mode.graceMs);
+      } catch (e) {
+        if (!(e instanceof EngineFault)) throw e;
+      }
+    }
+  }
+}
+
+async function playMoves({ sides, opening, mode }, pondering) {
+  // An opening is a line of moves from the start, or a position (opening.fen).
+  const chess = opening.fen ? new Chess(opening.fen) : new Chess();
+  const start = opening.fen ? `position fen ${opening.fen}` : 'position startpos';
   const moves = []; // every move in UCI, opening included
   const played = []; // { san, comment }
-  for (const mv of opening.uci) {
+  for (const mv of opening.uci || []) {
     const r = chess.move({ from: mv.slice(0, 2), to: mv.slice(2, 4), promotion: mv[4] });
     moves.push(mv);
     played.push({ san: r.san, comment: 'book' });
@@ -158,7 +181,7 @@ async function playGame({ sides, opening, mode }) {
     }
     const side = chess.turn();
     const { engine } = sides[side];
-    const positionCmd = 'position startpos' + (moves.length ? ' moves ' + moves.join(' ') : '');
+    const positionCmd = start + (moves.length ? ' moves ' + moves.join(' ') : '');
     let goCmd;
     let deadline;
     let mtg = 0;
@@ -179,8 +202,16 @@ async function playGame({ sides, opening, mode }) {
     }
 
     let answer;
+    const pondered = pondering[side];
+    pondering[side] = null;
+    const hitPonder = pondered !== null && moves[moves.length - 1] === pondered.move;
     try {
-      answer = await engine.search(positionCmd, goCmd, deadline, mode.graceMs);
+      if (hitPonder) {
+        answer = await engine.ponderhit(deadline, mode.graceMs);
+      } else {
+        if (pondered) await engine.ponderMiss(mode.graceMs);
+        answer = await engine.search(positionCmd, goCmd, deadline, mode.graceMs);
+      }
     } catch (e) {
       if (!(e instanceof EngineFault)) throw e;
       if (e.kind === 'hang' && mode.kind === 'depth') {
@@ -211,7 +242,7 @@ async function playGame({ sides, opening, mode }) {
     moves.push(hit.lan);
     const info = engine.lastInfo;
     rec.timing[side].push({ left: mode.kind === 'time' ? clocks[side] : null, inc: mode.kind === 'time' ? tcOf[side].incMs : 0, mtg, used: elapsedMs,
-      nodes: info && info.nodes !== undefined ? info.nodes : null });
+      nodes: info && info.nodes !== undefined ? info.nodes : null, hit: hitPonder });
     const score = fmtScore(info);
     const secs = (elapsedMs / 1000).toFixed(elapsedMs < 10 ? 3 : 2) + 's';
     let comment = score ? `${score} ${secs}` : secs;
@@ -220,6 +251,20 @@ async function playGame({ sides, opening, mode }) {
       comment += ` [%clk ${fmtClock(clocks[side])}]`;
     }
     played.push({ san: hit.san, comment });
+    if (sides[side].ponder && mode.kind === 'time' && best.ponder && !adjudicate(chess)) {
+      const reply = tryMove(chess, best.ponder);
+      if (reply) {
+        chess.undo();
+        const w = Math.max(0, Math.floor(clocks.w));
+        const b = Math.max(0, Math.floor(clocks.b));
+        let ponderGo = `go ponder wtime ${w} btime ${b} winc ${tcOf.w.incMs} binc ${tcOf.b.incMs}`;
+        const next = movesToGo(tcOf[side], movesOf(side));
+        if (next) ponderGo += ` movestogo ${next}`;
+        if (sides[side].timedDepth) ponderGo += ` depth ${sides[side].timedDepth}`;
+        engine.startPonder(`${start} moves ${moves.join(' ')} ${reply.lan}`, ponderGo);
+        pondering[side] = { move: reply.lan };
+      }
+    }
   }
 }
 

@@ -34,8 +34,14 @@ function toPgn(headers, played, result, finalComment) {
   const keys = SEVEN.filter((k) => k in headers).concat(Object.keys(headers).filter((k) => !SEVEN.includes(k)));
   const head = keys.map((k) => `[${k} "${quote(headers[k])}"]`).join('\n');
   const tokens = [];
+  // A game set up from a FEN numbers its moves from there, black's first as "N...".
+  const fen = headers.FEN ? String(headers.FEN).split(' ') : [];
+  const shift = fen[1] === 'b' ? 1 : 0;
+  const first = Number(fen[5]) || 1;
   played.forEach((m, i) => {
-    if (i % 2 === 0) tokens.push(`${i / 2 + 1}.`);
+    const k = i + shift;
+    if (k % 2 === 0) tokens.push(`${first + k / 2}.`);
+    else if (i === 0) tokens.push(`${first}...`);
     tokens.push(m.san);
     // The game's end goes into the last move's comment: some readers
     // (chess.js among them) reject two comments in a row.

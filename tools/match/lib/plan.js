@@ -150,10 +150,17 @@ function tableOrder(legs) {
     if (!groups.has(key)) groups.set(key, []);
     if (!groups.get(key).some((x) => x.tcLabel === l.tcLabel)) groups.get(key).push(l);
   }
+  // Each row is set against the nearest row below it: the one whose options
+  // are the most of its own (none at all, failing any).
+  const has = (l, [name, value]) => l.engineOptions.some(([n, v]) => n === name && String(v) === String(value));
+  const within = (a, b) => a.engineOptions.every((o) => has(b, o)) && a.engineOptions.length < b.engineOptions.length;
   for (const group of groups.values()) {
-    const ref = group.find((l) => !l.optionsLabel) || group[0];
+    const bare = group.find((l) => !l.optionsLabel) || group[0];
     for (const l of group) {
-      if (l !== ref) comparisons.push({ opp: l.oppLabel, tc: l.tcLabel, ref: ref.tcLabel, options: l.optionsLabel, refOptions: ref.optionsLabel });
+      if (l === bare) continue;
+      const below = group.filter((x) => x !== l && within(x, l)).sort((a, b) => b.engineOptions.length - a.engineOptions.length);
+      const ref = below[0] || bare;
+      comparisons.push({ opp: l.oppLabel, tc: l.tcLabel, ref: ref.tcLabel, options: l.optionsLabel, refOptions: ref.optionsLabel });
     }
   }
   return { rows, clocks, comparisons };

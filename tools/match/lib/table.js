@@ -116,14 +116,17 @@ const COMPARE_HEAD = ['opponent', 'time control', 'against', 'score', 'Elo diffe
 const COMPARE_RIGHT = [false, false, false, false, false];
 
 // How A spent its clock per time control: average time used and clock left
-// per move, the share of the clock a move took (average and worst), and the
-// least left on the clock after a move.
+// per move, the share of the clock a move took (average and worst), the
+// least left on the clock after a move, and of the moves that were ponder
+// hits, how many and the share each took after the ponderhit.
 function clockStats(points) {
   let used = 0;
   let left = 0;
   let share = 0;
   let maxShare = 0;
   let minAfter = Infinity;
+  let hits = 0;
+  let hitShare = 0;
   for (const p of points) {
     used += p.used;
     left += p.left;
@@ -131,21 +134,27 @@ function clockStats(points) {
     share += s;
     if (s > maxShare) maxShare = s;
     minAfter = Math.min(minAfter, p.left - p.used);
+    if (p.hit) {
+      hits++;
+      hitShare += s;
+    }
   }
   const n = points.length;
   return { moves: n, avgUsed: n ? used / n : 0, avgLeft: n ? left / n : 0, avgShare: n ? share / n : 0, maxShare,
-    minAfter: n ? minAfter : 0 };
+    minAfter: n ? minAfter : 0, hits, hitShare: hits ? hitShare / hits : 0 };
 }
 
 function clockCells(t) {
   return clockSeries(t).map(([tag, pts]) => {
     const c = clockStats(pts);
     return [tag, c.moves, Math.round(c.avgUsed), Math.round(c.avgLeft), `${(100 * c.avgShare).toFixed(1)}%`,
-      `${(100 * c.maxShare).toFixed(1)}%`, Math.round(c.minAfter)];
+      `${(100 * c.maxShare).toFixed(1)}%`, Math.round(c.minAfter), c.hits,
+      c.hits ? `${(100 * c.hitShare).toFixed(1)}%` : '-'];
   });
 }
-const CLOCK_HEAD = ['time control', 'moves', 'avg used ms', 'avg left ms', 'avg used/left', 'max used/left', 'min left after ms'];
-const CLOCK_RIGHT = [false, true, true, true, true, true, true];
+const CLOCK_HEAD = ['time control', 'moves', 'avg used ms', 'avg left ms', 'avg used/left', 'max used/left', 'min left after ms',
+  'ponder hits', 'hit used/left'];
+const CLOCK_RIGHT = [false, true, true, true, true, true, true, true, true];
 
 // [clockTag, moves] of the time controls that have moves, in the tally's order.
 function clockSeries(t) {

@@ -25,6 +25,8 @@ function parseBestmove(line) {
   return null;
 }
 
+const isBestmove = (l) => /^bestmove(\s|$)/.test(l.trim());
+
 // Pulls depth/score/nodes out of an info line; null if it carries no score.
 function parseInfo(line) {
   const t = line.trim().split(/\s+/);
@@ -113,17 +115,41 @@ class UciEngine extends LineChild {
     this.send(positionCmd);
     const start = process.hrtime.bigint();
     this.send(goCmd);
-    const isBest = (l) => /^bestmove(\s|$)/.test(l.trim());
+    return this.answer(start, deadlineMs, graceMs);
+  }
+
+  // A ponder search of the reply expected (goCmd is a go ponder); it answers
+  // only after ponderhit or stop.
+  startPonder(positionCmd, goCmd) {
+    this.lastInfo = null;
+    this.send(positionCmd);
+    this.send(goCmd);
+  }
+
+  // The expected reply came: the clock runs from the ponderhit, as search's does from the go.
+  async ponderhit(deadlineMs, graceMs) {
+    const start = process.hrtime.bigint();
+    this.send('ponderhit');
+    return this.answer(start, deadlineMs, graceMs);
+  }
+
+  // Another reply came: stop, and drop the answer.
+  async ponderMiss(timeoutMs) {
+    this.send('stop');
+    await this.waitFor(isBestmove, timeoutMs, 'bestmove after stopping a ponder search');
+  }
+
+  async answer(start, deadlineMs, graceMs) {
     let got;
     let late = false;
     try {
-      got = await this.waitFor(isBest, deadlineMs, 'bestmove');
+      got = await this.waitFor(isBestmove, deadlineMs, 'bestmove');
     } catch (e) {
       if (e.kind !== 'hang') throw e;
       this.send('stop');
       late = true;
       try {
-        got = await this.waitFor(isBest, graceMs, 'bestmove after stop');
+        got = await this.waitFor(isBestmove, graceMs, 'bestmove after stop');
       } catch (e2) {
         if (e2.kind !== 'hang') throw e2;
         throw new EngineFault('hang', `no bestmove within ${deadlineMs} ms, nor within ${graceMs} ms after stop`);

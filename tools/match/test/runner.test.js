@@ -128,3 +128,29 @@ test('a hang at fixed depth is caught by the move deadline', () => {
   assert.deepStrictEqual(faultsOf(r.summary, 'Alpha'), { ...none, hang: 1 });
   assert.match(r.pgn, /no bestmove within 500 ms at depth 3/);
 });
+
+test('a side that ponders thinks on the reply it expects: a hit is a ponderhit, a miss a stop', () => {
+  const d = tmp();
+  const input = path.join(d, 'alpha.in');
+  const r = run(d, fake(d, 'Alpha', `offer=Ponder:check input=${input} think=20`), fake(d, 'Beta', 'think=20'),
+    ['--games', '2', '--concurrency', '1', '--tc', '3+0.05', '--option', 'Ponder=true']);
+  assert.strictEqual(r.status, 0, r.stdout + r.stderr);
+  assert.deepStrictEqual(faultsOf(r.summary, 'Alpha'), none);
+  const lines = fs.readFileSync(input, 'utf8').split('\n');
+  const ponders = lines.filter((l) => l.startsWith('go ponder '));
+  const hits = lines.filter((l) => l === 'ponderhit').length;
+  const stops = lines.filter((l) => l === 'stop').length;
+  assert.ok(ponders.length > 4, `${ponders.length} ponder searches`);
+  assert.ok(hits > 0 && stops > 0, `${hits} hits, ${stops} stops`);
+  assert.strictEqual(hits + stops, ponders.length, 'every ponder search ended by a ponderhit or a stop');
+  // the expected reply is on the position of the ponder search
+  const at = lines.findIndex((l) => l.startsWith('go ponder '));
+  assert.match(lines[at - 1], /^position startpos moves /);
+  // the clock table counts the hits
+  const html = fs.readFileSync(path.join(d, 'out', 'games.html'), 'utf8');
+  assert.match(html, /ponder hits/);
+  const row = /<tr><td>3\+0\.05 Ponder<\/td>((?:<td>[^<]*<\/td>)*)<\/tr>/.exec(html);
+  assert.ok(row, html);
+  const cells = row[1].match(/<td>([^<]*)<\/td>/g).map((c) => c.slice(4, -5));
+  assert.strictEqual(Number(cells[cells.length - 2]), hits, row[0]);
+});

@@ -59,7 +59,7 @@ test('clock figures: time used against time left per move, worst share and least
   assert.strictEqual(c.minAfter, 450);
   assert.ok(Math.abs(c.avgShare - (0.1 + 0.5 + 15 / 465) / 3) < 1e-12);
   assert.deepStrictEqual([...t.clock.keys()], ['1+0.01']);
-  assert.match(formatReport(t, { A: 'velmor', B: 'sf' }), /\n1\+0\.01\s+3\s+190\s+792\s+21\.1%\s+50\.0%\s+450\n/);
+  assert.match(formatReport(t, { A: 'velmor', B: 'sf' }), /\n1\+0\.01\s+3\s+190\s+792\s+21\.1%\s+50\.0%\s+450\s+0\s+-\n/);
 });
 
 test('two rows compared: the difference of their Elo, each side of the interval the errors in quadrature', () => {

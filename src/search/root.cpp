@@ -48,7 +48,7 @@ void new_game() {
 }
 
 void reset_search_layer() {
-    if (hash_entries != 262144) hash_init();
+    if (hash_entries != start_hash_entries) hash_init();
     else hash_clear();
     hash_age = 0;
     nodes = 0;
@@ -253,6 +253,9 @@ static bool search_several_lines(int i, int& score) {
     return true;
 }
 
+// Line k of the last complete iteration, printed at a depth of its own.
+static void print_line_at(int k, int depth);
+
 // What a complete iteration prints: think's single line from the third, the
 // benchmark's from the sixth; every iteration's lines where there are several.
 static int reported_iteration;
@@ -276,11 +279,8 @@ static void report_final(int final_score) {
     } else if (!stop_search && reported_iteration != iter_depth) {
         for (int k = 0; k < root_line_count && k < request.lines; k++) print_line(k);
     } else if (stop_search && lines_renewed > 0) {
-        for (int k = 0; k < root_line_count && k < request.lines; k++) {
-            if (k >= lines_renewed) iter_depth--;
-            print_line(k);
-            if (k >= lines_renewed) iter_depth++;
-        }
+        for (int k = 0; k < root_line_count && k < request.lines; k++)
+            print_line_at(k, k < lines_renewed ? iter_depth : iter_depth - 1);
     }
     print_stats();
 }
@@ -392,14 +392,14 @@ void final_moves(int& best, int& ponder) {
     ponder = whole_line(pv[0], root_pv_length, 2, line) > 1 ? line[1] : some_reply(best);
 }
 
-// One line of the search's report: line is 0 where only one line is searched,
-// else the line's number, from 1.
-static void print_info(int score, const int32_t* moves, int length, int line) {
+// One line of the search's report at a depth: line is 0 where only one line
+// is searched, else the line's number, from 1.
+static void print_info(int depth, int score, const int32_t* moves, int length, int line) {
     const uint32_t time = search_clock() - search_start;
     const long long shown_nodes = (long long)nodes;
-    int limit = iter_depth;
+    int limit = depth;
     if (request.uci_output) {
-        printf("info depth %d ", iter_depth);
+        printf("info depth %d ", depth);
         if (line) printf("multipv %d ", line);
         int magnitude = score < 0 ? -score : score;
         if (magnitude <= mate_display) {
@@ -409,9 +409,9 @@ static void print_info(int score, const int32_t* moves, int length, int line) {
             printf("score mate %d time %u nodes %lld pv ", score < 0 ? -distance : distance, time, shown_nodes);
         }
     } else {
-        printf("%3d  %6d    %6u  %8lld    ", iter_depth, score, time, shown_nodes);
+        printf("%3d  %6d    %6u  %8lld    ", depth, score, time, shown_nodes);
         if (line) printf("#%d ", line);
-        if (iter_depth <= 0) limit = 0;
+        if (depth <= 0) limit = 0;
         if (limit > 10) limit = 10;
     }
     int32_t walked[max_plies];
@@ -428,11 +428,14 @@ static void print_info(int score, const int32_t* moves, int length, int line) {
     printf("\n");
 }
 
-void print_pv(int score) { print_info(score, pv[0], root_pv_length, request.lines > 1 ? current_line + 1 : 0); }
-
-void print_line(int k) {
-    print_info(root_lines[k].score, root_lines[k].pv, root_lines[k].length, request.lines > 1 ? k + 1 : 0);
+void print_pv(int score) {
+    print_info(iter_depth, score, pv[0], root_pv_length, request.lines > 1 ? current_line + 1 : 0);
 }
+
+static void print_line_at(int k, int depth) {
+    print_info(depth, root_lines[k].score, root_lines[k].pv, root_lines[k].length, request.lines > 1 ? k + 1 : 0);
+}
+void print_line(int k) { print_line_at(k, iter_depth); }
 
 void print_stats() {
     if (request.uci_output) return;

@@ -140,7 +140,9 @@ extern int hash_age;           // search generation, 0..63
 inline hash_entry* hash_slot(uint64_t key) { return hash_table + (hash_mask ? key & hash_mask : key % hash_entries); }
 // Asks for a slot's cache line ahead of its probe.
 inline void hash_prefetch(uint64_t key) { __builtin_prefetch(hash_slot(key)); }
-void hash_init();  // the start-up table: 4 MB, zeroed
+// The start-up table: 4 MB of 16-byte entries, zeroed by hash_init.
+inline constexpr uint64_t start_hash_entries = 262144;
+void hash_init();
 void hash_resize(int megabytes);
 void hash_clear();  // every slot zeroed
 void hash_next_age();

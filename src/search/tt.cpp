@@ -22,7 +22,7 @@ static void hash_allocate(int megabytes, uint64_t entries) {
     hash_mask = (entries & (entries - 1)) == 0 ? entries - 1 : 0;
 }
 
-void hash_init() { hash_allocate(4, 262144); }
+void hash_init() { hash_allocate(4, start_hash_entries); }
 
 // Two slots fewer than the memory holds, so the count is no power of two.
 void hash_resize(int megabytes) { hash_allocate(megabytes, (uint64_t)megabytes * 65536 - 2); }
